@@ -1,0 +1,40 @@
+# Helpers shared by every module, test and benchmark folder.
+
+# qo_module(NAME SOURCES ... [DEPS ...] [INCLUDES ...])
+# A static library of the runtime; folded whole into libqoruntime.so.
+function(qo_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;INCLUDES" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${M_INCLUDES})
+  target_link_libraries(${name} PUBLIC ${M_DEPS})
+  set_property(GLOBAL APPEND PROPERTY QO_RUNTIME_MODULES ${name})
+endfunction()
+
+# qo_test(NAME SOURCES ... [LIBS ...] [THREADED] [NO_TRACKER_MAIN])
+# A GoogleTest program registered with ctest. THREADED marks programs whose
+# code starts threads: only those are built in the ThreadSanitizer build.
+# The default main creates the memory tracker before the tests run.
+function(qo_test name)
+  cmake_parse_arguments(T "THREADED;NO_TRACKER_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  if(QO_SANITIZE STREQUAL "thread" AND NOT T_THREADED)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  if(T_NO_TRACKER_MAIN)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} qo_test_support GTest::gmock GTest::gtest_main)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} qo_test_support qo_test_main GTest::gmock GTest::gtest)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# qo_bench(NAME SOURCES ... [LIBS ...])
+# A Google Benchmark program; ctest runs it once, briefly, as a smoke run.
+function(qo_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.001)
+  set_tests_properties(${name} PROPERTIES LABELS bench)
+endfunction()
