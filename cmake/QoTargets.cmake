@@ -38,3 +38,19 @@ function(qo_bench name)
   add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.001)
   set_tests_properties(${name} PROPERTIES LABELS bench)
 endfunction()
+
+# qo_fuzz(NAME SOURCES ... [LIBS ...] [CORPUS dir])
+# A libFuzzer target (clang sanitizer build only); ctest runs it for a few
+# seconds from its seed corpus. New inputs go to a folder in the build tree,
+# never into the source tree's seeds.
+function(qo_fuzz name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set(work_corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+  file(MAKE_DIRECTORY ${work_corpus})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=5 -rss_limit_mb=2048 ${work_corpus} ${F_CORPUS})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz)
+endfunction()

@@ -1,0 +1,43 @@
+// Any bytes given to the XML parser: it answers a tree or null, never reads
+// outside the text, never lets an exception out, and the tree it builds can be
+// walked and destroyed.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <android/log_capture.h>
+
+#include "IQoMemery.h"
+#include "QoXml.h"
+
+namespace {
+
+size_t Walk(const CQoXmlNode* node)
+{
+    size_t seen = 1;
+    for (unsigned i = 0; i < node->GetAttrSize(); ++i)
+        seen += node->GetAttrName(i).size() + node->GetAttrValue(i).size();
+    for (unsigned i = 0; i < node->GetSize(); ++i)
+        seen += Walk(node->GetNode(i));
+    return seen;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    IQoMemery::CreateInstance("Fuzz");
+    // Parse errors are logged; keep them off the fuzzer's output.
+    AndroidLogSetCapture([](int, const char*, const char*, void*) {}, nullptr, true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<char> text(data, data + size);
+    text.push_back('\0');
+    CQoXmlDoc doc;
+    if (doc.FromBuffer(text.data()))
+        Walk(&doc);
+    return 0;
+}
