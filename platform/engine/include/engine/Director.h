@@ -38,8 +38,8 @@ public:
     Scene* getRunningScene() const { return m_scene; }
 
     // One frame: unless paused, a scheduler tick with the animation interval as
-    // delta time (which also finishes queued texture loads), then a visit of the
-    // running scene. Paused: nothing is ticked or drawn.
+    // delta time, then the queued texture loads finish (their callbacks run),
+    // then a visit of the running scene. Paused: nothing is ticked or drawn.
     void mainLoop();
     void pause() { m_paused = true; }
     void resume() { m_paused = false; }
