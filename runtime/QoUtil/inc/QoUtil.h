@@ -48,7 +48,9 @@ public:
     bool Init();
     static int GetPlatform() { return E_TP_ANDROID; }
 
-    // Event id 0 refreshes the memory record. The set is created on first use.
+    // Event id 0 refreshes the memory record. The set is created on first use
+    // and answers 1; 0 means no set could be made (a pointer handler then stays
+    // the caller's, a copy of a const one is destroyed again).
     int RegisterEvent(int id, QoEvtFunc* handler);
     int RegisterEvent(int id, const QoEvtFunc& handler);
 
@@ -61,14 +63,16 @@ public:
     // Splits the low 32 bits of a POSIX time into local date and time.
     static bool ParseTime(unsigned long long seconds, S_QODATE& out);
     // IPv4 address in network byte order, cached per name; -1 when unresolvable
-    // (nothing cached then). Blocks on the resolver.
+    // (nothing cached then). Blocks on the resolver. The cache takes no lock:
+    // one thread at a time (the network thread when it connects).
     int32_t GetHostAddrByName(const StringT& host);
 
 private:
-    StringT m_strDefaultFont;
+    CQoEvtSet* EventSet();
+    // Event 0 with a plain record: the handler's answer, 0 when there is none.
+    int FireMemoryEvent();
+
     std::map<StringT, uint32_t> m_hostCache;
-    void* m_hLeadByteConv = nullptr;
-    uint32_t m_uFontSize = 0;
     CQoEvtSet* m_pEvtSet = nullptr;
     MEM_INFO m_memInfo;
 };

@@ -81,8 +81,8 @@ public:
     // Parses a NUL-terminated writable text (modified by the parse) and appends
     // its nodes; answers the root element, or null (the parser's message is logged).
     CQoXmlNode* FromBuffer(void* lpBuffer);
-    // Loads and parses a file from disk; answers as FromBuffer.
-    CQoXmlNode* Open(const StringT& strFile, bool bPackage = false);
+    // Loads and parses a file straight from disk; answers as FromBuffer.
+    CQoXmlNode* Open(const StringT& strFile);
     // Writes the tree (one attribute per line after the first) to `path`, or to
     // the path last opened when `path` is empty. The text goes to a temporary
     // file beside the target first, renamed over it once complete, so an
@@ -92,6 +92,9 @@ public:
     CQoXmlNode* CreateNode(const StringT& name, const StringT& value);
 
     const StringT& GetFilePath() const { return m_strFile; }
+    // The constructor's two settings, as given.
+    bool GetSetting1() const { return m_bSetting1; }
+    bool GetSetting2() const { return m_bSetting2; }
 
 private:
     StringT m_strFile;
@@ -99,6 +102,7 @@ private:
     bool m_bSetting2;
 };
 
-// Test seam: the next file save writes at most `bytes` bytes and then fails as a
-// full disk would. A negative value turns the injection off (the default).
+// Test seam: the next file save finds room for only `bytes` bytes: a longer text
+// fails after that many bytes, as on a full disk. A negative value turns the
+// injection off (the default).
 void QoXmlInjectWriteFailure(long bytes);

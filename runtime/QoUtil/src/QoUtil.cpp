@@ -1,0 +1,162 @@
+#include "QoUtil.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <atomic>
+#include <ctime>
+
+#include "QoCheck.h"
+#include "TEvent.h"
+
+namespace {
+
+long long WallSeconds()
+{
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<long long>(now.tv_sec);
+}
+
+// Held in a function so a caller from another file's static initialiser still
+// finds the origin set; the namespace-scope copy below takes it at load.
+long long OriginSeconds()
+{
+    static const long long origin = WallSeconds();
+    return origin;
+}
+
+[[maybe_unused]] const long long g_originAtLoad = OriginSeconds();
+
+std::atomic<QoTimeSource> g_timeSource{nullptr};
+
+constexpr double kBytesPerMegabyte = 1048576.0;
+
+}  // namespace
+
+uint32_t TimeGetTime()
+{
+    if (QoTimeSource source = g_timeSource.load(std::memory_order_acquire))
+        return source();
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    // The origin's microseconds are not subtracted: within each second the
+    // clock's milliseconds follow the wall clock's.
+    const long long elapsed = static_cast<long long>(now.tv_sec) - OriginSeconds();
+    return static_cast<uint32_t>(elapsed * 1000 + now.tv_usec / 1000);
+}
+
+void QoSetTimeSource(QoTimeSource source)
+{
+    g_timeSource.store(source, std::memory_order_release);
+}
+
+CQoUtil::CQoUtil() = default;
+
+CQoUtil::~CQoUtil()
+{
+    QoDelete(m_pEvtSet);
+    m_pEvtSet = nullptr;
+}
+
+bool CQoUtil::Init()
+{
+    return true;
+}
+
+CQoEvtSet* CQoUtil::EventSet()
+{
+    if (!m_pEvtSet)
+        m_pEvtSet = QO_NEW(CQoEvtSet);
+    return m_pEvtSet;
+}
+
+int CQoUtil::RegisterEvent(int id, QoEvtFunc* handler)
+{
+    CQoEvtSet* events = EventSet();
+    return events ? events->RegisterEvent(id, handler) : 0;
+}
+
+int CQoUtil::RegisterEvent(int id, const QoEvtFunc& handler)
+{
+    CQoEvtSet* events = EventSet();
+    return events ? events->RegisterEvent(id, handler) : 0;
+}
+
+int CQoUtil::FireMemoryEvent()
+{
+    if (!m_pEvtSet)
+        return 0;
+    QoEvtArgs args;
+    return m_pEvtSet->FireEvent(args);
+}
+
+CQoUtil::MEM_INFO* CQoUtil::GetCurrentMem()
+{
+    FireMemoryEvent();
+    return &m_memInfo;
+}
+
+void CQoUtil::SetCurrentMem(MEM_INFO& info)
+{
+    m_memInfo.uMemUsed = info.uMemUsed;
+    m_memInfo.uMemVirtual = info.uMemVirtual;
+    m_memInfo.uMemAvailble = info.uMemAvailble;
+    m_memInfo.nWarningLev = info.nWarningLev;
+    m_memInfo.fCpuUsage = info.fCpuUsage;
+}
+
+void CQoUtil::PrintCurrentMem()
+{
+    // Without a handler the record may be stale: print only what was refreshed.
+    if (!FireMemoryEvent())
+        return;
+    WriteLog("Memory in use (in m-bytes): %f m, virtula memory: %f m, avaliable memory: %f m",
+        m_memInfo.uMemUsed / kBytesPerMegabyte, m_memInfo.uMemVirtual / kBytesPerMegabyte,
+        m_memInfo.uMemAvailble / kBytesPerMegabyte);
+}
+
+bool CQoUtil::ParseTime(unsigned long long seconds, S_QODATE& out)
+{
+    const time_t posixTime = static_cast<time_t>(static_cast<uint32_t>(seconds));
+    // tzset() + localtime_r(): localtime()'s reading of the current zone,
+    // without its shared result buffer.
+    tzset();
+    struct tm local;
+    const struct tm* pTime = localtime_r(&posixTime, &local);
+    QO_ASSERT(pTime && "a date before midnight, January 1, 1970");
+    if (!pTime)
+        return false;
+    out.nSecond = pTime->tm_sec;
+    out.nMinute = pTime->tm_min;
+    out.nHour = pTime->tm_hour;
+    out.nDay = pTime->tm_mday;
+    out.nMonth = pTime->tm_mon + 1;
+    out.nYear = pTime->tm_year + 1900;
+    return true;
+}
+
+int32_t CQoUtil::GetHostAddrByName(const StringT& host)
+{
+    auto cached = m_hostCache.find(host);
+    if (cached != m_hostCache.end())
+        return static_cast<int32_t>(cached->second);
+    // getaddrinfo rather than gethostbyname: the HTTP threads resolve at the
+    // same time, and gethostbyname answers in one process-wide buffer.
+    struct addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    struct addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0)
+        return -1;
+    const bool hasAddress = found && found->ai_addr && found->ai_family == AF_INET;
+    const uint32_t address =
+        hasAddress ? reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr : 0;
+    freeaddrinfo(found);
+    if (!hasAddress)
+        return -1;
+    m_hostCache[host] = address;
+    return static_cast<int32_t>(address);
+}
