@@ -94,11 +94,14 @@ public:
         return result;
     }
 
-    // Takes ownership of `handler`, destroying the one held for `id` before.
+    // Takes ownership of `handler`, destroying the one held for `id` before
+    // (unless it is the very same object, which stays registered).
     virtual int32_t RegisterEvent(int32_t id, QoEvtFunc* handler)
     {
         auto found = m_events.find(id);
         if (found != m_events.end()) {
+            if (found->second == handler)
+                return 1;
             QoDelete(found->second);
             m_events.erase(found);
         }

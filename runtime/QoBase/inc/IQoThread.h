@@ -25,7 +25,8 @@ public:
     virtual void Resume() = 0;
     // Working -> suspended; the pass in progress finishes first.
     virtual void Suspend() = 0;
-    // Working now, and a worker waiting out its interval starts its next pass.
+    // Working now (a suspended thread resumes), and a worker waiting out its
+    // interval starts its next pass. A closed thread stays closed.
     virtual void Work() = 0;
     virtual bool IsSuspend() = 0;
 

@@ -34,7 +34,7 @@ void IQoMemery::ReleaseInstance()
     s_lpQoMemery = nullptr;
 }
 
-CQoMemery::CQoMemery(const char* moduleName) : m_bDumpLeak(false), m_strModule(moduleName) {}
+CQoMemery::CQoMemery(const char* moduleName) : m_bDumpLeak(false), m_strModule(moduleName), m_nRecorded(0) {}
 
 CQoMemery::~CQoMemery()
 {
@@ -42,14 +42,23 @@ CQoMemery::~CQoMemery()
     for (auto& entry : m_allocMap)
         std::free(entry.first);
     m_allocMap.clear();
+    m_nRecorded.store(0, std::memory_order_relaxed);
 }
 
 void* CQoMemery::AllocBytes(uint32_t size, const char* file, uint32_t line)
 {
+    // The common case ends in malloc itself, with nothing kept across the call.
+    if (size <= kLargeAlloc && !m_bDumpLeak.load(std::memory_order_relaxed))
+        return std::malloc(size);
+    return AllocChecked(size, file, line);
+}
+
+void* CQoMemery::AllocChecked(uint32_t size, const char* file, uint32_t line)
+{
     if (size > kLargeAlloc)
         QO_ASSERT(false);
     void* block = std::malloc(size);
-    if (m_bDumpLeak)
+    if (m_bDumpLeak.load(std::memory_order_relaxed))
         RecordAlloc(block, size, file, line);
     return block;
 }
@@ -62,13 +71,14 @@ void CQoMemery::RecordAlloc(void* block, uint32_t size, const char* file, uint32
         return;
     CQoLockGuard hold(m_lock);
     m_allocMap[block] = ALLOC_INFO{size, StringT(file), line};
+    m_nRecorded.store(m_allocMap.size(), std::memory_order_relaxed);
 }
 
 void CQoMemery::DeallocBytes(void* block)
 {
     if (!block)
         return;
-    if (m_bDumpLeak)
+    if (m_bDumpLeak.load(std::memory_order_relaxed) || m_nRecorded.load(std::memory_order_relaxed) != 0)
         RecordDealloc(block);
     std::free(block);
 }
@@ -77,11 +87,12 @@ void CQoMemery::RecordDealloc(void* block)
 {
     CQoLockGuard hold(m_lock);
     m_allocMap.erase(block);
+    m_nRecorded.store(m_allocMap.size(), std::memory_order_relaxed);
 }
 
 void CQoMemery::ReportLeaks()
 {
-    if (!m_bDumpLeak)
+    if (!m_bDumpLeak.load(std::memory_order_relaxed))
         return;
     CQoLockGuard hold(m_lock);
     if (m_allocMap.empty())

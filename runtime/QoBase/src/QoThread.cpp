@@ -10,7 +10,8 @@ IQoThread* IQoThread::CreateThread(IQoThreadListener* pListener, bool bSuspend, 
     QO_IF_NOT_RETURN(pListener, nullptr);
     CQoThread* pThread = QO_NEW(CQoThread);
     QO_IF_NOT_RETURN(pThread, nullptr);
-    QO_IF_NOT(pThread->Init(pListener, bSuspend, nWorkInterval))
+    QO_IF_NOT_TEXT(pThread->Init(pListener, bSuspend, nWorkInterval),
+        "pThread->Init( pListener, bSuspend, nWorkInterval )")
     {
         QoDelete(pThread);
         return nullptr;
@@ -75,6 +76,14 @@ void CQoThread::Suspend()
 void CQoThread::Work()
 {
     CQoLockGuard hold(m_lock);
+    // Reopening a closed thread (say from its last pass) would keep the worker
+    // running and Close's join waiting for ever.
+    if (m_state == STATE_CLOSED)
+        return;
+    // A worker blocked in its suspension only wakes on the resume signal; without
+    // it the thread would be marked working yet stay blocked until Close.
+    if (m_state == STATE_SUSPENDED)
+        pthread_cond_signal(&m_resumeCond);
     m_state = STATE_WORKING;
     pthread_cond_signal(&m_workCond);
 }

@@ -27,8 +27,10 @@ StringT& StringT::FormatV(const char* format, va_list args)
     } else if (static_cast<size_t>(needed) < sizeof(small)) {
         assign(small, static_cast<size_t>(needed));
     } else {
-        resize(static_cast<size_t>(needed));
-        std::vsnprintf(&(*this)[0], static_cast<size_t>(needed) + 1, format, args);
+        // Formatted aside: the values may point into this very string.
+        std::string text(static_cast<size_t>(needed), '\0');
+        std::vsnprintf(&text[0], text.size() + 1, format, args);
+        assign(std::move(text));
     }
     return *this;
 }
