@@ -1,0 +1,122 @@
+// The application's frame step when nothing is due (a booted runtime, the
+// clock held still just after a step) against two real clock reads.
+#include "AppShell.h"
+#include "EnvRelay.h"
+#include "QoLog.h"
+#include "QoUtil.h"
+
+#include <android/log_capture.h>
+#include <benchmark/benchmark.h>
+#include <engine/Director.h>
+#include <engine/HostValues.h>
+#include <engine/Log.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdlib.h>
+#include <string>
+
+namespace {
+
+AppShell* g_app = nullptr;
+uint32_t g_clockMs = 0;
+
+uint32_t HeldClock()
+{
+    return g_clockMs;
+}
+
+void BM_FrameStepNothingDue(benchmark::State& state)
+{
+    QoSetTimeSource(&HeldClock);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_app->FrameStep(0.016f));
+    QoSetTimeSource(nullptr);
+}
+BENCHMARK(BM_FrameStepNothingDue);
+
+void BM_TwoClockReads(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TimeGetTime());
+        benchmark::DoNotOptimize(TimeGetTime());
+    }
+}
+BENCHMARK(BM_TwoClockReads);
+
+void Silent(int, const char*, const char*, void*) { }
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void Finalize() override
+    {
+        const auto ours = m_times.find("BM_FrameStepNothingDue");
+        const auto baseline = m_times.find("BM_TwoClockReads");
+        if (ours != m_times.end() && baseline != m_times.end() && baseline->second > 0)
+            GetOutputStream() << "ratio BM_FrameStepNothingDue / BM_TwoClockReads = "
+                              << ours->second / baseline->second << " (goal <= 1.5)\n";
+        ConsoleReporter::Finalize();
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+// Boots as the host does and runs the first frame's step and draw, so the
+// held clock leaves nothing due.
+bool Boot(const std::string& doc)
+{
+    engine::HostValues& host = engine::GetHostValues();
+    host.externalDocPath = doc;
+    host.externalAssetPath = doc;
+    host.packageVersion = 1;
+    auto* view = new engine::GLView("bench");
+    view->setFrameSize(720, 1280);
+    engine::Director::getInstance();
+    g_app = new AppShell(view);
+    QoSetTimeSource(&HeldClock);
+    g_clockMs = 0;
+    const bool launched = g_app->run();
+    g_clockMs = 20;
+    const bool drawn = launched && g_app->FrameStep(0.016f);
+    QoSetTimeSource(nullptr);
+    return drawn;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::string folder = (std::filesystem::temp_directory_path() / "qobench-XXXXXX").string();
+    if (!mkdtemp(&folder[0]))
+        return 1;
+    AndroidLogSetCapture(&Silent, nullptr, true);
+    int status = 1;
+    if (Boot(folder + "/")) {
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        status = 0;
+    }
+    benchmark::Shutdown();
+    CEnvRelay::GetInstance()->DestroyEngine();
+    delete g_app;
+    engine::Director::destroyInstance();
+    engine::SetLogHook(nullptr);
+    LogInit("");
+    AndroidLogSetCapture(nullptr, nullptr, false);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return status;
+}

@@ -1,0 +1,322 @@
+#include "EnvRoot.h"
+
+#include "GameSystem/VariableSystem.h"
+#include "QoDirUtils.h"
+#include "QoLog.h"
+#include "QoUtil.h"
+
+#include <engine/Director.h>
+#include <engine/Log.h>
+
+namespace {
+
+const char* const kTrimmed = " \t\r";
+
+StringT TrimIds(const StringT& text)
+{
+    const size_t begin = text.find_first_not_of(kTrimmed);
+    if (begin == StringT::npos)
+        return StringT();
+    const size_t end = text.find_last_not_of(kTrimmed);
+    return text.substr(begin, end - begin + 1);
+}
+
+// Integers live in the variables as decimal text and read back from their
+// leading digits: 0 without any (and for an empty variable).
+int32_t LeadingNumber(const StringT& text)
+{
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX)
+            return INT32_MAX;
+    }
+    return static_cast<int32_t>(value);
+}
+
+StringT Decimal(int32_t value)
+{
+    StringT text;
+    text.Format("%d", value);
+    return text;
+}
+
+void EnsureFolder(const StringT& path)
+{
+    if (!CQoDirUtils::DirStat(path))
+        CQoDirUtils::MkDir(path);
+}
+
+} // namespace
+
+const std::vector<CEnvRoot::EnvStep>& CEnvRoot::GetEnvSteps()
+{
+    static const std::vector<EnvStep> steps = {
+        { "Launch", "director setup", false },
+        { "Launch", "design resolution", false },
+        { "Launch", "empty scene", false },
+        { "Launch", "environment record", false },
+        { "Launch", "CEnvRelay::InitEngine", false },
+        { "Launch", "CEnvRelay::OnAutoPatch(0)", true },
+        { "Launch", "CEnvRelay::SetDeviceToken(1, device id)", true },
+
+        { "InitEngine", "IQoMemery::CreateInstance", false },
+        { "InitEngine", "IEnvAdapter::CreateInstance", false },
+        { "InitEngine", "OnInit", false },
+        { "InitEngine", "CEnvCallbackFunc::Init", true },
+
+        { "OnInit", "unique id, idfa, version name", false },
+        { "OnInit", "engine log hook", false },
+        { "OnInit", "LogInit", false },
+        { "OnInit", "document folder", false },
+        { "OnInit", "patch folder", false },
+        { "OnInit", "CVariableSystem", false },
+        { "OnInit", "CVariableSystem::Init", false },
+        { "OnInit", "version check", false },
+        { "OnInit", "system variables", false },
+        { "OnInit", "QoPackagesInit", true },
+        { "OnInit", "CQoUtil", false },
+        { "OnInit", "CQoUtil string resources and font", true },
+        { "OnInit", "CQoUtil::Init", false },
+        { "OnInit", "IEnvConfig::CreateInstance", true },
+        { "OnInit", "frame rates from the System table", true },
+        { "OnInit", "CQoLua", true },
+        { "OnInit", "CQoLua::Init", true },
+        { "OnInit", "CRelayEvent", true },
+        { "OnInit", "CReflectSystem", true },
+        { "OnInit", "CNetMgr", true },
+        { "OnInit", "CNetMgr::Init", true },
+        { "OnInit", "CEngineDelegate", true },
+
+        { "OnProcess", "ReloadAll when requested", false },
+        { "OnProcess", "touch input", true },
+        { "OnProcess", "relay events", true },
+        { "OnProcess", "CQoLua::Process", true },
+        { "OnProcess", "CNetMgr::Process", true },
+
+        { "ReloadAll", "environment record", false },
+        { "ReloadAll", "CReflectSystem::CloneEvent", true },
+        { "ReloadAll", "version name", false },
+        { "ReloadAll", "OnDestroy", false },
+        { "ReloadAll", "OnInit", false },
+        { "ReloadAll", "CReflectSystem::SetEvent", true },
+        { "ReloadAll", "CQoLua::Startup", true },
+        { "ReloadAll", "clear reloading flag", false },
+
+        { "OnDestroy", "CEngineDelegate", true },
+        { "OnDestroy", "CNetMgr", true },
+        { "OnDestroy", "CVariableSystem", false },
+        { "OnDestroy", "CReflectSystem", true },
+        { "OnDestroy", "CRelayEvent", true },
+        { "OnDestroy", "CQoLua", true },
+        { "OnDestroy", "IEnvConfig::ReleaseInstance", true },
+        { "OnDestroy", "QoPackagesClose", true },
+        { "OnDestroy", "CQoUtil", false },
+        { "OnDestroy", "engine cache purge while reloading", false },
+
+        { "Root", "touch queue (CTouchEvent)", true },
+        { "Root", "speed calculator (CCalcuSpeed)", true },
+        { "Root", "IInputEventListener", true },
+    };
+    return steps;
+}
+
+bool IEnvAdapter::CreateInstance()
+{
+    return CEnvRoot::CreateSingleton();
+}
+
+IEnvAdapter* IEnvAdapter::GetInstance()
+{
+    return CEnvRoot::HasSingleton() ? CEnvRoot::GetSingleton() : nullptr;
+}
+
+void IEnvAdapter::ReleaseInstance()
+{
+    CEnvRoot::ReleaseSingleton();
+}
+
+CEnvRoot::CEnvRoot() = default;
+
+CEnvRoot::~CEnvRoot() = default;
+
+bool CEnvRoot::OnInit(const EnvInfo& rInfo)
+{
+    m_strUniqueId = TrimIds(rInfo.strUniqueId);
+    m_strIdfa = rInfo.strIdfa;
+    m_strVersionName = rInfo.strVersionName;
+    engine::SetLogHook(&EngineWriteLog);
+    LogInit(rInfo.strDocPath.c_str());
+    EnsureFolder(rInfo.strDocPath);
+    const StringT strPatchPath = rInfo.strDocPath + "Patch/";
+    EnsureFolder(strPatchPath);
+    return CreateManagers(rInfo, strPatchPath);
+}
+
+bool CEnvRoot::CreateManagers(const EnvInfo& rInfo, const StringT& strPatchPath)
+{
+    QO_IF_NOT_TEXT(CVariableSystem::CreateSingleton(), "CVariableSystem::CreateSingleton()") return false;
+    const bool bVarsReady = CVariableSystem::GetSingleton()->Init(rInfo.strDocPath);
+    QO_IF_NOT_TEXT(bVarsReady, "SINGLETON(CVariableSystem).Init( rInfo.strDocPath )") return false;
+    CheckVersion(rInfo.nVersion, strPatchPath);
+    SetSystemVariables(rInfo, strPatchPath);
+    // The package layer mounts here once it exists (see GetEnvSteps).
+    QO_IF_NOT_TEXT(CQoUtil::CreateSingleton(), "CQoUtil::CreateSingleton()") return false;
+    QO_IF_NOT_TEXT(CQoUtil::GetSingleton()->Init(), "SINGLETON( CQoUtil ).Init( )") return false;
+    // Without the configuration database the frame rates keep their defaults;
+    // the later managers are pending as well (see GetEnvSteps).
+    return true;
+}
+
+// A grown package version makes the downloaded patches stale.
+void CEnvRoot::CheckVersion(int32_t nVersion, const StringT& strPatchPath)
+{
+    CVariableSystem* vars = CVariableSystem::GetSingleton();
+    const int32_t stored = LeadingNumber(vars->GetSysVariable(CVariableSystem::GV_VERSION));
+    if (stored < nVersion) {
+        CQoDirUtils::ClrContent(strPatchPath);
+        vars->SetSysVariable(CVariableSystem::GV_RES_VER, "0");
+    }
+}
+
+void CEnvRoot::SetSystemVariables(const EnvInfo& rInfo, const StringT& strPatchPath)
+{
+    CVariableSystem* vars = CVariableSystem::GetSingleton();
+    vars->SetSysVariable(CVariableSystem::GV_VERSION, Decimal(rInfo.nVersion));
+    vars->SetSysVariable(CVariableSystem::GV_RESPATH, rInfo.strResPath);
+    vars->SetSysVariable(CVariableSystem::GV_DOCPATH, rInfo.strDocPath);
+    vars->SetSysVariable(CVariableSystem::GV_PATCHPATH, strPatchPath);
+    vars->SetSysVariable(CVariableSystem::GV_OPERATORPATH, rInfo.strOperatorPath);
+    vars->SetSysVariable(CVariableSystem::GV_SCREENWIDTH, Decimal(rInfo.nScreenWidth));
+    vars->SetSysVariable(CVariableSystem::GV_SCREENHEIGHT, Decimal(rInfo.nScreenHeight));
+    vars->SetSysVariable(CVariableSystem::GV_DEVICE_NAME, rInfo.strDeviceName);
+    vars->SetSysVariable(CVariableSystem::GV_PKG_IDENTIFIER, rInfo.strPkgIdentifier);
+}
+
+void CEnvRoot::ApplySystemFrameRates(uint8_t ucMaxRenderFrameRate, uint8_t ucProcessFrameRate)
+{
+    m_nFrameInterval = ucMaxRenderFrameRate ? 1000 / ucMaxRenderFrameRate : 1000;
+    m_nProcessFrameRate = ucProcessFrameRate ? ucProcessFrameRate : 1;
+}
+
+void CEnvRoot::OnDestroy()
+{
+    CVariableSystem::ReleaseSingleton();
+    CQoUtil::ReleaseSingleton();
+    // A reload reads every resource afresh.
+    if (m_bReloading) {
+        engine::Director* director = engine::Director::getInstance();
+        director->getTextureCache()->unbindAllImageAsync();
+        director->purgeCachedData();
+    }
+}
+
+void CEnvRoot::OnProcess()
+{
+    if (m_bReloading)
+        ReloadAll();
+}
+
+CEnvRoot::EnvInfo CEnvRoot::StoredEnvInfo() const
+{
+    EnvInfo info;
+    info.strUniqueId = m_strUniqueId;
+    info.strIdfa = m_strIdfa;
+    info.strVersionName = m_strVersionName;
+    const CVariableSystem* vars = CVariableSystem::GetSingleton();
+    if (!vars)
+        return info;
+    info.strResPath = vars->GetSysVariable(CVariableSystem::GV_RESPATH);
+    info.strDocPath = vars->GetSysVariable(CVariableSystem::GV_DOCPATH);
+    info.strOperatorPath = vars->GetSysVariable(CVariableSystem::GV_OPERATORPATH);
+    info.strDeviceName = vars->GetSysVariable(CVariableSystem::GV_DEVICE_NAME);
+    info.strPkgIdentifier = vars->GetSysVariable(CVariableSystem::GV_PKG_IDENTIFIER);
+    info.nScreenWidth = LeadingNumber(vars->GetSysVariable(CVariableSystem::GV_SCREENWIDTH));
+    info.nScreenHeight = LeadingNumber(vars->GetSysVariable(CVariableSystem::GV_SCREENHEIGHT));
+    info.nVersion = LeadingNumber(vars->GetSysVariable(CVariableSystem::GV_VERSION));
+    return info;
+}
+
+void CEnvRoot::ReloadAll()
+{
+    const EnvInfo info = StoredEnvInfo();
+    OnDestroy();
+    OnInit(info);
+    m_bReloading = false;
+}
+
+// The managers these operations reach are pending (see GetEnvSteps): they
+// behave as when the manager is missing at run time.
+void CEnvRoot::ReachMissingManager()
+{
+    TSingletonLogMissing();
+}
+
+void CEnvRoot::OnMemoryLow(int)
+{
+    ReachMissingManager();
+}
+
+void CEnvRoot::ChangeGameViewSize(int, int)
+{
+    ReachMissingManager();
+}
+
+void CEnvRoot::RegisterReflectEvent(int, const QoEvtFunc&)
+{
+    ReachMissingManager();
+}
+
+void CEnvRoot::OnNetworkStatusChanged(int, int)
+{
+    ReachMissingManager();
+}
+
+void CEnvRoot::OnApplicationEnterBackground()
+{
+    GetRelayEvtListener();
+}
+
+void CEnvRoot::OnApplicationEnterForeground()
+{
+    GetRelayEvtListener();
+}
+
+void CEnvRoot::OnSetSdkFuncStatus(const StringT&, int)
+{
+    ReachMissingManager();
+}
+
+void CEnvRoot::UpdateMemoryInfo(
+    uint32_t uUsed, uint32_t uVirtual, uint32_t uAvailable, int nWarningLev, float fCpuUsage)
+{
+    CQoUtil* util = CQoUtil::GetSingleton();
+    if (!util)
+        return;
+    CQoUtil::MEM_INFO info;
+    info.uMemUsed = uUsed;
+    info.uMemVirtual = uVirtual;
+    info.uMemAvailble = uAvailable;
+    info.nWarningLev = nWarningLev;
+    info.fCpuUsage = fCpuUsage;
+    util->SetCurrentMem(info);
+}
+
+// The touch queue and the input behaviour are pending members (see GetEnvSteps).
+ITouchEventListener* CEnvRoot::GetTouchEvtListener()
+{
+    return nullptr;
+}
+
+IInputEventListener* CEnvRoot::GetInputEvtListener()
+{
+    return nullptr;
+}
+
+IRelayEventListener* CEnvRoot::GetRelayEvtListener()
+{
+    ReachMissingManager();
+    return nullptr;
+}

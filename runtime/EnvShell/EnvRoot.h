@@ -1,0 +1,83 @@
+#pragma once
+// The environment root: creates every framework manager in a fixed order,
+// runs the per-frame process step, rebuilds everything when a script asks for
+// a reload and releases the managers in a fixed order. Game thread only.
+
+#include "IEnvAdapter.h"
+#include "TSingleton.h"
+
+#include <cstdint>
+#include <vector>
+
+class CEnvRoot : public IEnvAdapter, public TSingleton<CEnvRoot> {
+public:
+    // One step of the runtime's lifecycle. GetEnvSteps lists them phase by
+    // phase in the order they run. A pending step belongs to a manager that is
+    // not part of the runtime yet: its phase skips it, and this list is the one
+    // place that says so. Operations that reach such a manager at run time
+    // behave as when it is missing: the singleton assertion line, use skipped.
+    struct EnvStep {
+        const char*
+            szPhase; // "Launch", "InitEngine", "OnInit", "OnProcess", "ReloadAll", "OnDestroy", "Root"
+        const char* szStep;
+        bool bPending;
+    };
+    static const std::vector<EnvStep>& GetEnvSteps();
+
+    CEnvRoot();
+    ~CEnvRoot() override;
+    CEnvRoot(const CEnvRoot&) = delete;
+    CEnvRoot& operator=(const CEnvRoot&) = delete;
+
+    bool OnInit(const EnvInfo& rInfo) override;
+    void OnDestroy() override;
+    void OnProcess() override;
+    void OnRender() override { }
+    // Script host's memory notice.
+    void OnMemoryLow(int nLevel) override;
+    // Stores the five values as CQoUtil's current memory record.
+    void UpdateMemoryInfo(
+        uint32_t uUsed, uint32_t uVirtual, uint32_t uAvailable, int nWarningLev, float fCpuUsage) override;
+    void OnResize(int, int) override { }
+    void ChangeGameViewSize(int nWidth, int nHeight) override;
+    void RegisterReflectEvent(int nEventId, const QoEvtFunc& handler) override;
+    int GetFrameInterval() override { return m_nFrameInterval; }
+    int GetProcessFrameRate() override { return m_nProcessFrameRate; }
+    void OnNetworkStatusChanged(int nStatus, int nDetail) override;
+    // Queue relay events 10 / 11 for the scripts.
+    void OnApplicationEnterBackground() override;
+    void OnApplicationEnterForeground() override;
+    void OnSetSdkFuncStatus(const StringT& strFunc, int nStatus) override;
+    ITouchEventListener* GetTouchEvtListener() override;
+    IInputEventListener* GetInputEvtListener() override;
+    IRelayEventListener* GetRelayEvtListener() override;
+
+    // Sets the frame interval and process rate from the System table's first
+    // record: interval 1000 / max render rate (1000 when the rate is 0), process
+    // rate as given (1 when 0). The configuration database's boot step calls it;
+    // it is also the seam through which tests set the root's frame interval.
+    void ApplySystemFrameRates(uint8_t ucMaxRenderFrameRate, uint8_t ucProcessFrameRate);
+
+    // The reload runs at the start of the next process step.
+    void SetReloadAll() { m_bReloading = true; }
+    bool IsReloading() const { return m_bReloading; }
+    bool IsDevMode() const { return false; }
+    const StringT& GetUniqueId() const { return m_strUniqueId; }
+    const StringT& GetVersionName() const { return m_strVersionName; }
+    const StringT& GetIdfa() const { return m_strIdfa; }
+
+private:
+    bool CreateManagers(const EnvInfo& rInfo, const StringT& strPatchPath);
+    static void CheckVersion(int32_t nVersion, const StringT& strPatchPath);
+    static void SetSystemVariables(const EnvInfo& rInfo, const StringT& strPatchPath);
+    static void ReachMissingManager();
+    EnvInfo StoredEnvInfo() const;
+    void ReloadAll();
+
+    bool m_bReloading = false;
+    StringT m_strUniqueId;
+    StringT m_strVersionName;
+    int32_t m_nFrameInterval = 16;
+    int32_t m_nProcessFrameRate = 60;
+    StringT m_strIdfa;
+};

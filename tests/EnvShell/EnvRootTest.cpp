@@ -1,0 +1,396 @@
+#include "EnvRoot.h"
+
+#include "GameSystem/VariableSystem.h"
+#include "LogCapture.h"
+#include "LogLines.h"
+#include "QoDirUtils.h"
+#include "QoLog.h"
+#include "QoUtil.h"
+#include "TEvent.h"
+#include "TempDir.h"
+
+#include <ctime>
+#include <engine/Director.h>
+#include <engine/Log.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using V = CVariableSystem;
+
+// The managers the boot creates today, with what a test needs to probe them.
+struct ManagerProbe {
+    const char* szName;
+    bool (*has)();
+    bool (*create)();
+    void (*release)();
+};
+
+const ManagerProbe kManagers[] = {
+    { "CVariableSystem", &V::HasSingleton, &V::CreateSingleton, &V::ReleaseSingleton },
+    { "CQoUtil", &CQoUtil::HasSingleton, &CQoUtil::CreateSingleton, &CQoUtil::ReleaseSingleton },
+};
+
+const ManagerProbe* FindManager(const std::string& name)
+{
+    for (const ManagerProbe& probe : kManagers) {
+        if (name == probe.szName)
+            return &probe;
+    }
+    return nullptr;
+}
+
+std::vector<CEnvRoot::EnvStep> StepsOf(const std::string& phase)
+{
+    std::vector<CEnvRoot::EnvStep> steps;
+    for (const CEnvRoot::EnvStep& step : CEnvRoot::GetEnvSteps()) {
+        if (phase == step.szPhase)
+            steps.push_back(step);
+    }
+    return steps;
+}
+
+struct tm July9th2013()
+{
+    struct tm day = {};
+    day.tm_year = 113;
+    day.tm_mon = 6;
+    day.tm_mday = 9;
+    day.tm_hour = 12;
+    return day;
+}
+
+class EnvRootTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_info.nScreenWidth = 640;
+        m_info.nScreenHeight = 960;
+        m_info.strResPath = m_dir / "res/";
+        m_info.strDocPath = m_dir / "doc/";
+        m_info.strDeviceName = "Pixel 7";
+        m_info.nVersion = 7;
+        m_info.strUniqueId = "device-1";
+        m_info.strVersionName = "1.7.0";
+        m_info.strOperatorPath = m_dir / "op/";
+        m_info.strPkgIdentifier = "com.velmora.qo";
+        ASSERT_TRUE(CEnvRoot::CreateSingleton());
+    }
+
+    void TearDown() override
+    {
+        Root().OnDestroy();
+        CEnvRoot::ReleaseSingleton();
+        engine::SetLogHook(nullptr);
+        LogInit("");
+        if (engine::Director::hasInstance())
+            engine::Director::destroyInstance();
+    }
+
+    static CEnvRoot& Root() { return *CEnvRoot::GetSingleton(); }
+    static V& Vars() { return *V::GetSingleton(); }
+    std::string Doc(const std::string& relative = "") const { return m_info.strDocPath + relative; }
+
+    // A document folder from an earlier run, with its variable file.
+    void SeedVariableFile(const std::string& text)
+    {
+        ASSERT_TRUE(CQoDirUtils::MkDir(Doc()));
+        ASSERT_TRUE(CQoDirUtils::MkDir(Doc("var/")));
+        ASSERT_TRUE(WriteFileText(Doc("var/Variable.xml"), text));
+    }
+
+    void SeedPatchFolder()
+    {
+        ASSERT_TRUE(CQoDirUtils::MkDir(Doc("Patch/")));
+        ASSERT_TRUE(CQoDirUtils::MkDir(Doc("Patch/sub/")));
+        ASSERT_TRUE(WriteFileText(Doc("Patch/a.pak"), "a"));
+        ASSERT_TRUE(WriteFileText(Doc("Patch/sub/b.pak"), "b"));
+    }
+
+    std::vector<StringT> PatchContent() const
+    {
+        std::vector<StringT> files;
+        CQoDirUtils::GetFileName(files, Doc("Patch/"));
+        return files;
+    }
+
+    TempDir m_dir;
+    IEnvAdapter::EnvInfo m_info;
+};
+
+TEST_F(EnvRootTest, BootCreatesFoldersManagersAndInstallsTheLogs)
+{
+    LogCapture log;
+    ASSERT_TRUE(Root().OnInit(m_info));
+    EXPECT_FALSE(log.Contains("*IF_NOT("));
+    for (const ManagerProbe& probe : kManagers)
+        EXPECT_TRUE(probe.has()) << probe.szName;
+    EXPECT_TRUE(CQoDirUtils::DirStat(Doc("Patch/")));
+    EXPECT_TRUE(CQoDirUtils::DirStat(Doc("var/")));
+    EXPECT_EQ(&EngineWriteLog, engine::GetLogHook());
+    // Without the configuration database the frame rates keep their defaults.
+    EXPECT_EQ(16, Root().GetFrameInterval());
+    EXPECT_EQ(60, Root().GetProcessFrameRate());
+
+    QoLogSetCalendar(&July9th2013);
+    WriteLog("a line after the boot");
+    QoLogSetCalendar(nullptr);
+    EXPECT_NE(std::string::npos,
+        ReadFileText(Doc("2013_7_9.log")).find("a line after the boot -- 2013-7-9 12:0:0"));
+}
+
+// Every built boot step is accounted for: a manager the tests can probe, or
+// one of the steps below. A step that gets built must be added here.
+TEST_F(EnvRootTest, EveryBuiltStepIsKnownToTheTests)
+{
+    const std::set<std::string> plainBootSteps
+        = { "unique id, idfa, version name", "engine log hook", "LogInit", "document folder", "patch folder",
+              "CVariableSystem::Init", "version check", "system variables", "CQoUtil::Init" };
+    for (const CEnvRoot::EnvStep& step : StepsOf("OnInit")) {
+        if (!step.bPending) {
+            EXPECT_TRUE(FindManager(step.szStep) || plainBootSteps.count(step.szStep)) << step.szStep;
+        }
+    }
+    for (const CEnvRoot::EnvStep& step : StepsOf("OnDestroy")) {
+        if (!step.bPending) {
+            EXPECT_TRUE(
+                FindManager(step.szStep) || std::string(step.szStep) == "engine cache purge while reloading")
+                << step.szStep;
+        }
+    }
+}
+
+// The managers come up in the listed order: when one of them cannot be
+// created, the ones listed before it exist and none listed after it does.
+TEST_F(EnvRootTest, BootCreatesManagersInListedOrderAndStopsAtAFailure)
+{
+    std::vector<const ManagerProbe*> order;
+    for (const CEnvRoot::EnvStep& step : StepsOf("OnInit")) {
+        if (const ManagerProbe* probe = FindManager(step.szStep))
+            order.push_back(probe);
+    }
+    ASSERT_EQ(std::size(kManagers), order.size());
+
+    for (size_t failing = 0; failing < order.size(); ++failing) {
+        SCOPED_TRACE(order[failing]->szName);
+        for (const ManagerProbe* probe : order)
+            probe->release();
+        ASSERT_TRUE(order[failing]->create());
+        LogCapture log;
+        EXPECT_FALSE(Root().OnInit(m_info));
+        EXPECT_EQ(1u, CountLinesLike(log, kSingletonTwice));
+        EXPECT_EQ(1u,
+            CountLinesLike(log, RootCheckLine(std::string(order[failing]->szName) + "::CreateSingleton()")));
+        for (size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(i <= failing, order[i]->has()) << order[i]->szName;
+    }
+}
+
+TEST_F(EnvRootTest, UniqueIdLosesSpacesTabsAndReturnsAtBothEndsOnly)
+{
+    struct Case {
+        const char* given;
+        const char* stored;
+    };
+    for (const Case& c : { Case { " abc\t\r", "abc" }, Case { "abc\n", "abc\n" },
+             Case { "\t\r\n id 9 \r", "\n id 9" }, Case { " \t\r", "" }, Case { "", "" } }) {
+        SCOPED_TRACE(c.given);
+        m_info.strUniqueId = c.given;
+        m_info.strIdfa = " idfa ";
+        m_info.strVersionName = " 1.7 ";
+        ASSERT_TRUE(Root().OnInit(m_info));
+        EXPECT_EQ(c.stored, Root().GetUniqueId());
+        EXPECT_EQ(" idfa ", Root().GetIdfa());
+        EXPECT_EQ(" 1.7 ", Root().GetVersionName());
+        Root().OnDestroy();
+    }
+}
+
+TEST_F(EnvRootTest, VersionCheckEmptiesThePatchFolderOnlyWhenTheVersionGrew)
+{
+    struct Case {
+        int32_t nVersion;
+        const char* stored; // null: no GV_Version in the file
+        bool bEmptied;
+    };
+    for (const Case& c : { Case { 7, "5", true }, Case { 7, "7", false }, Case { 7, "9", false },
+             Case { 1, nullptr, true }, Case { 0, nullptr, false }, Case { 12, "9", true },
+             Case { 7, "6rc2", true }, Case { 7, "x", true } }) {
+        SCOPED_TRACE(std::to_string(c.nVersion) + " over " + (c.stored ? c.stored : "(none)"));
+        TempDir dir;
+        m_info.strDocPath = dir / "doc/";
+        m_info.nVersion = c.nVersion;
+        const std::string version = c.stored ? StringT().Format(" GV_Version=\"%s\"", c.stored) : "";
+        SeedVariableFile("<Con" + version + " GV_Res_Version=\"12\"/>");
+        SeedPatchFolder();
+
+        ASSERT_TRUE(Root().OnInit(m_info));
+        EXPECT_EQ(c.bEmptied, PatchContent().empty());
+        EXPECT_TRUE(CQoDirUtils::DirStat(Doc("Patch/")));
+        EXPECT_EQ(c.bEmptied ? "0" : "12", Vars().GetSysVariable(V::GV_RES_VER));
+        EXPECT_EQ(std::to_string(c.nVersion), Vars().GetSysVariable(V::GV_VERSION));
+        Root().OnDestroy();
+        LogInit("");
+    }
+}
+
+TEST_F(EnvRootTest, BootWritesTheSystemVariablesAndTeardownSavesThem)
+{
+    ASSERT_TRUE(Root().OnInit(m_info));
+    struct Case {
+        int id;
+        std::string value;
+    };
+    for (const Case& c : { Case { V::GV_VERSION, "7" }, Case { V::GV_RESPATH, m_info.strResPath },
+             Case { V::GV_DOCPATH, m_info.strDocPath }, Case { V::GV_PATCHPATH, Doc("Patch/") },
+             Case { V::GV_OPERATORPATH, m_info.strOperatorPath }, Case { V::GV_SCREENWIDTH, "640" },
+             Case { V::GV_SCREENHEIGHT, "960" }, Case { V::GV_DEVICE_NAME, "Pixel 7" },
+             Case { V::GV_PKG_IDENTIFIER, "com.velmora.qo" }, Case { V::GV_RES_VER, "0" } })
+        EXPECT_EQ(c.value, Vars().GetSysVariable(c.id)) << c.id;
+
+    Root().OnDestroy();
+    for (const ManagerProbe& probe : kManagers)
+        EXPECT_FALSE(probe.has()) << probe.szName;
+    EXPECT_EQ("<Con GV_Version=\"7\"\n\t\tGV_Res_Version=\"0\"/>\n\n", ReadFileText(Doc("var/Variable.xml")));
+    Root().OnDestroy();
+}
+
+TEST_F(EnvRootTest, FrameRatesFromTheSystemRecord)
+{
+    struct Case {
+        uint8_t ucMaxRender;
+        uint8_t ucProcess;
+        int nInterval;
+        int nRate;
+    };
+    for (const Case& c : { Case { 30, 30, 33, 30 }, Case { 0, 0, 1000, 1 }, Case { 100, 60, 10, 60 },
+             Case { 60, 15, 16, 15 }, Case { 255, 255, 3, 255 }, Case { 1, 1, 1000, 1 } }) {
+        SCOPED_TRACE(static_cast<int>(c.ucMaxRender));
+        Root().ApplySystemFrameRates(c.ucMaxRender, c.ucProcess);
+        EXPECT_EQ(c.nInterval, Root().GetFrameInterval());
+        EXPECT_EQ(c.nRate, Root().GetProcessFrameRate());
+    }
+}
+
+// The managers these operations reach are not part of the runtime yet: each
+// use writes the singleton assertion line and is skipped.
+TEST_F(EnvRootTest, OperationsReachingAbsentManagersWriteTheMissingLine)
+{
+    ASSERT_TRUE(Root().OnInit(m_info));
+    const QoEvtGlobalFuncObj handler([](QoEvtArgs&) { return 1; });
+    const std::vector<std::pair<const char*, std::function<void()>>> uses = {
+        { "OnMemoryLow", [] { Root().OnMemoryLow(1); } },
+        { "ChangeGameViewSize", [] { Root().ChangeGameViewSize(480, 800); } },
+        { "RegisterReflectEvent", [&] { Root().RegisterReflectEvent(3, handler); } },
+        { "OnNetworkStatusChanged", [] { Root().OnNetworkStatusChanged(1, 0); } },
+        { "OnSetSdkFuncStatus", [] { Root().OnSetSdkFuncStatus("share", 1); } },
+        { "OnApplicationEnterBackground", [] { Root().OnApplicationEnterBackground(); } },
+        { "OnApplicationEnterForeground", [] { Root().OnApplicationEnterForeground(); } },
+        { "GetRelayEvtListener", [] { EXPECT_EQ(nullptr, Root().GetRelayEvtListener()); } },
+    };
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.first);
+        LogCapture log;
+        use.second();
+        EXPECT_EQ(1u, CountLinesLike(log, kSingletonMissing));
+        EXPECT_EQ(1u, log.Lines().size());
+    }
+    EXPECT_EQ(nullptr, Root().GetTouchEvtListener());
+    EXPECT_EQ(nullptr, Root().GetInputEvtListener());
+}
+
+TEST_F(EnvRootTest, MemoryInfoBecomesTheUtilityRecord)
+{
+    ASSERT_TRUE(Root().OnInit(m_info));
+    Root().UpdateMemoryInfo(100, 0, 300, 2, 0.25f);
+    const CQoUtil::MEM_INFO* mem = CQoUtil::GetSingleton()->GetCurrentMem();
+    EXPECT_EQ(100u, mem->uMemUsed);
+    EXPECT_EQ(0u, mem->uMemVirtual);
+    EXPECT_EQ(300u, mem->uMemAvailble);
+    EXPECT_EQ(2, mem->nWarningLev);
+    EXPECT_FLOAT_EQ(0.25f, mem->fCpuUsage);
+
+    Root().OnDestroy();
+    LogCapture log;
+    Root().UpdateMemoryInfo(1, 2, 3, 4, 5);
+    EXPECT_EQ(1u, CountLinesLike(log, kSingletonMissing));
+}
+
+// Without a script host the engine's reports reach the log as data.
+TEST_F(EnvRootTest, EngineReportsGoThroughTheInstalledHook)
+{
+    ASSERT_TRUE(Root().OnInit(m_info));
+    LogCapture log;
+    engine::Log("cannot read %s", "ui/%s%n.png");
+    EXPECT_EQ(1u, CountLinesLike(log, kSingletonMissing));
+    EXPECT_TRUE(log.Contains("ui/%s%n.png"));
+}
+
+TEST_F(EnvRootTest, ProcessStepWithoutReloadKeepsTheManagers)
+{
+    ASSERT_TRUE(Root().OnInit(m_info));
+    // User values are never saved: a rebuild would lose this one.
+    Vars().SetUsrVariable(V::UV_NEWER, "this run");
+    Root().OnProcess();
+    EXPECT_EQ("this run", Vars().GetUsrVariable(V::UV_NEWER));
+}
+
+TEST_F(EnvRootTest, ReloadRebuildsFromTheStoredRecordAndPurgesEngineCaches)
+{
+    m_info.strUniqueId = " device-1\r";
+    ASSERT_TRUE(Root().OnInit(m_info));
+    Vars().SetSysVariable(V::GV_SHOW_OTHER, "1");
+    Vars().SetSysVariable(V::GV_CLOSE_MUSIC, "0");
+    Vars().SetSysVarDelay(V::GV_CLOSE_MUSIC, "1");
+    Vars().SetUsrVariable(V::UV_NEWER, "not saved");
+    ASSERT_TRUE(WriteFileText(Doc("Patch/fresh.pak"), "p"));
+
+    engine::Director* director = engine::Director::getInstance();
+    bool loaded = false;
+    director->getTextureCache()->addImageAsync(
+        m_dir / "missing.png", [&](engine::Texture*) { loaded = true; });
+    director->getSpriteFrameCache()->addSpriteFrame("hero", "hero.png");
+
+    Root().SetReloadAll();
+    EXPECT_TRUE(Root().IsReloading());
+    Root().OnProcess();
+    EXPECT_FALSE(Root().IsReloading());
+
+    EXPECT_EQ(0u, director->getTextureCache()->getPendingAsyncCount());
+    director->getTextureCache()->processAsyncLoads();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(0u, director->getSpriteFrameCache()->getSpriteFrameCount());
+
+    EXPECT_TRUE(V::HasSingleton());
+    EXPECT_TRUE(CQoUtil::HasSingleton());
+    EXPECT_EQ("1", Vars().GetSysVariable(V::GV_SHOW_OTHER));
+    EXPECT_EQ("1", Vars().GetSysVariable(V::GV_CLOSE_MUSIC));
+    EXPECT_EQ("", Vars().GetUsrVariable(V::UV_NEWER));
+    for (int id : { V::GV_VERSION, V::GV_RESPATH, V::GV_DOCPATH, V::GV_PATCHPATH, V::GV_OPERATORPATH,
+             V::GV_SCREENWIDTH, V::GV_SCREENHEIGHT, V::GV_DEVICE_NAME, V::GV_PKG_IDENTIFIER })
+        EXPECT_NE("", Vars().GetSysVariable(id)) << id;
+    EXPECT_EQ("7", Vars().GetSysVariable(V::GV_VERSION));
+    EXPECT_EQ("640", Vars().GetSysVariable(V::GV_SCREENWIDTH));
+    EXPECT_EQ(m_info.strOperatorPath, Vars().GetSysVariable(V::GV_OPERATORPATH));
+    EXPECT_EQ("device-1", Root().GetUniqueId());
+    EXPECT_EQ("1.7.0", Root().GetVersionName());
+    // The version did not grow: the patches stay.
+    EXPECT_EQ("p", ReadFileText(Doc("Patch/fresh.pak")));
+}
+
+TEST_F(EnvRootTest, TeardownOutsideAReloadLeavesTheEngineCachesAlone)
+{
+    ASSERT_TRUE(Root().OnInit(m_info));
+    engine::Director* director = engine::Director::getInstance();
+    director->getTextureCache()->addImageAsync(m_dir / "missing.png", [](engine::Texture*) {});
+    director->getSpriteFrameCache()->addSpriteFrame("hero", "hero.png");
+    Root().OnDestroy();
+    EXPECT_EQ(1u, director->getTextureCache()->getPendingAsyncCount());
+    EXPECT_EQ(1u, director->getSpriteFrameCache()->getSpriteFrameCount());
+}
+
+} // namespace
