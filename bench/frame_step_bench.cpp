@@ -7,12 +7,12 @@
 
 #include <android/log_capture.h>
 #include <benchmark/benchmark.h>
+
+#include "RatioReporter.h"
 #include <engine/Director.h>
 #include <engine/HostValues.h>
 #include <engine/Log.h>
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <stdlib.h>
 #include <string>
 
@@ -45,31 +45,6 @@ void BM_TwoClockReads(benchmark::State& state)
 BENCHMARK(BM_TwoClockReads);
 
 void Silent(int, const char*, const char*, void*) { }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void Finalize() override
-    {
-        const auto ours = m_times.find("BM_FrameStepNothingDue");
-        const auto baseline = m_times.find("BM_TwoClockReads");
-        if (ours != m_times.end() && baseline != m_times.end() && baseline->second > 0)
-            GetOutputStream() << "ratio BM_FrameStepNothingDue / BM_TwoClockReads = "
-                              << ours->second / baseline->second << " (goal <= 1.5)\n";
-        ConsoleReporter::Finalize();
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 // Boots as the host does and runs the first frame's step and draw, so the
 // held clock leaves nothing due.
@@ -105,7 +80,7 @@ int main(int argc, char** argv)
     AndroidLogSetCapture(&Silent, nullptr, true);
     int status = 1;
     if (Boot(folder + "/")) {
-        RatioReporter reporter;
+        RatioReporter reporter({{"BM_FrameStepNothingDue", "BM_TwoClockReads", 1.5}});
         benchmark::RunSpecifiedBenchmarks(&reporter);
         status = 0;
     }

@@ -78,7 +78,9 @@ void CQoMemery::DeallocBytes(void* block)
 {
     if (!block)
         return;
-    if (m_bDumpLeak.load(std::memory_order_relaxed) || m_nRecorded.load(std::memory_order_relaxed) != 0)
+    // Only a recorded block has an entry to remove, whether or not tracking is
+    // still on; an empty table means there is none.
+    if (m_nRecorded.load(std::memory_order_relaxed) != 0)
         RecordDealloc(block);
     std::free(block);
 }
