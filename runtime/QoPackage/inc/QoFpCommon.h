@@ -1,0 +1,25 @@
+#pragma once
+// Path functions of the file layer, and the path hash that names packages and
+// the files inside them.
+
+#include <cstdint>
+
+#include "StringT.h"
+
+class CQoFpCommon {
+public:
+    // Backslashes to slashes, runs of slashes collapsed, leading slashes
+    // removed; letter case kept. False for an empty path.
+    static bool TidyFileName(StringT& out, const char* path);
+    // A-Z lowered; every other byte kept.
+    static void LowerFileName(StringT& path);
+    // The hash of the first 256 bytes of `text`.
+    static uint32_t StringToId(const char* text);
+    // StringToId of the tidied, lower-cased path; 0 for null.
+    static uint32_t FileNameToId(const char* path);
+    // The text between the last '/' (or the start) and the last '.'; false
+    // without a '.'.
+    static bool GetFileName(StringT& out, const char* path);
+    // True for an existing entry that is not a directory; `size` gets its length.
+    static bool FileIsExist(const char* path, unsigned* size);
+};
