@@ -2,7 +2,9 @@
 
 #include "GameSystem/VariableSystem.h"
 #include "QoDirUtils.h"
+#include "QoFileAccess.h"
 #include "QoLog.h"
+#include "QoPackageMgr.h"
 #include "QoUtil.h"
 
 #include <engine/Director.h>
@@ -76,9 +78,9 @@ const std::vector<CEnvRoot::EnvStep>& CEnvRoot::GetEnvSteps()
         { "OnInit", "CVariableSystem::Init", false },
         { "OnInit", "version check", false },
         { "OnInit", "system variables", false },
-        { "OnInit", "QoPackagesInit", true },
+        { "OnInit", "QoPackagesInit", false },
         { "OnInit", "CQoUtil", false },
-        { "OnInit", "CQoUtil string resources and font", true },
+        { "OnInit", "CQoUtil string resources and font", false },
         { "OnInit", "CQoUtil::Init", false },
         { "OnInit", "IEnvConfig::CreateInstance", true },
         { "OnInit", "frame rates from the System table", true },
@@ -112,7 +114,7 @@ const std::vector<CEnvRoot::EnvStep>& CEnvRoot::GetEnvSteps()
         { "OnDestroy", "CRelayEvent", true },
         { "OnDestroy", "CQoLua", true },
         { "OnDestroy", "IEnvConfig::ReleaseInstance", true },
-        { "OnDestroy", "QoPackagesClose", true },
+        { "OnDestroy", "QoPackagesClose", false },
         { "OnDestroy", "CQoUtil", false },
         { "OnDestroy", "engine cache purge while reloading", false },
 
@@ -162,7 +164,11 @@ bool CEnvRoot::CreateManagers(const EnvInfo& rInfo, const StringT& strPatchPath)
     QO_IF_NOT_TEXT(bVarsReady, "SINGLETON(CVariableSystem).Init( rInfo.strDocPath )") return false;
     CheckVersion(rInfo.nVersion, strPatchPath);
     SetSystemVariables(rInfo, strPatchPath);
-    // The package layer mounts here once it exists (see GetEnvSteps).
+    const bool bMounted = QOR_OK == QoPackagesInit(rInfo.strResPath.c_str(), strPatchPath.c_str());
+    QO_IF_NOT_TEXT(bMounted, "QOR_OK == QoPackagesInit( rInfo.strResPath.c_str(), strPatchPath.c_str() )")
+        return false;
+    // The utility singleton reads its string resources and font through the
+    // packages just mounted.
     QO_IF_NOT_TEXT(CQoUtil::CreateSingleton(), "CQoUtil::CreateSingleton()") return false;
     QO_IF_NOT_TEXT(CQoUtil::GetSingleton()->Init(), "SINGLETON( CQoUtil ).Init( )") return false;
     // Without the configuration database the frame rates keep their defaults;
@@ -204,6 +210,8 @@ void CEnvRoot::ApplySystemFrameRates(uint8_t ucMaxRenderFrameRate, uint8_t ucPro
 void CEnvRoot::OnDestroy()
 {
     CVariableSystem::ReleaseSingleton();
+    if (CQoPackageMgr::HasSingleton())
+        QoPackagesClose(nullptr);
     CQoUtil::ReleaseSingleton();
     // A reload reads every resource afresh.
     if (m_bReloading) {

@@ -4,8 +4,11 @@
 #include "IQoMemery.h"
 #include "LogCapture.h"
 #include "LogLines.h"
+#include "QoPackageMgr.h"
 #include "QoUtil.h"
+#include "ResFolder.h"
 #include "ShellFixture.h"
+#include "StrRes.h"
 
 #include <engine/Audio.h>
 #include <engine/Director.h>
@@ -55,6 +58,22 @@ TEST_F(AppShellTest, LaunchSetsUpTheDirectorAndBootsFromTheHostValues)
     EXPECT_EQ("", root->GetIdfa());
 }
 
+// The host's asset folder is mounted: the texts and the font come from its
+// package until the engine is torn down.
+TEST_F(AppShellTest, LaunchServesTextsFromTheMountedPackagesUntilTeardown)
+{
+    ASSERT_TRUE(MakeResFolder(m_dir / "res/",
+        { { "ini/strres.ini", "1001=Hello = World\n" }, { "ini/font.ini", "android=Droid Sans|22\n" } }));
+    ASSERT_TRUE(Launch());
+    EXPECT_STREQ("Hello = World", QoGetStr(1001));
+    EXPECT_STREQ("Droid Sans", CQoUtil::GetSingleton()->GetDefaultFontName());
+    EXPECT_EQ(22u, CQoUtil::GetSingleton()->GetFontSize());
+
+    CEnvRelay::GetInstance()->DestroyEngine();
+    EXPECT_FALSE(CQoPackageMgr::HasSingleton());
+    EXPECT_STREQ("", QoGetStr(1001));
+}
+
 // A failing boot step leaves its check lines, what was created so far, and an
 // application that never processes or draws.
 TEST_F(AppShellTest, FailedBootLeavesTheShellIdle)
@@ -73,6 +92,7 @@ TEST_F(AppShellTest, FailedBootLeavesTheShellIdle)
         CountLinesLike(
             log, "*IF_NOT(IEnvAdapter::GetInstance().OnInit( objEnvInfo ))* in Classes/EnvRelay, <N>"));
     EXPECT_NE(nullptr, IEnvAdapter::GetInstance());
+    EXPECT_FALSE(CQoPackageMgr::HasSingleton());
     EXPECT_FALSE(CQoUtil::HasSingleton());
 
     for (uint32_t ms : { 20u, 40u, 1000u }) {

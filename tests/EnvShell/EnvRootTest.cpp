@@ -4,8 +4,12 @@
 #include "LogCapture.h"
 #include "LogLines.h"
 #include "QoDirUtils.h"
+#include "QoFileAccess.h"
 #include "QoLog.h"
+#include "QoPackageMgr.h"
 #include "QoUtil.h"
+#include "ResFolder.h"
+#include "StrRes.h"
 #include "TEvent.h"
 #include "TempDir.h"
 
@@ -28,11 +32,16 @@ struct ManagerProbe {
     bool (*has)();
     bool (*create)();
     void (*release)();
+    // Whether an instance made before the boot makes its step fail; the
+    // package manager is kept and mounted again instead.
+    bool bRefusesEarlierInstance;
 };
 
 const ManagerProbe kManagers[] = {
-    { "CVariableSystem", &V::HasSingleton, &V::CreateSingleton, &V::ReleaseSingleton },
-    { "CQoUtil", &CQoUtil::HasSingleton, &CQoUtil::CreateSingleton, &CQoUtil::ReleaseSingleton },
+    { "CVariableSystem", &V::HasSingleton, &V::CreateSingleton, &V::ReleaseSingleton, true },
+    { "QoPackagesInit", &CQoPackageMgr::HasSingleton, &CQoPackageMgr::CreateSingleton,
+        &CQoPackageMgr::ReleaseSingleton, false },
+    { "CQoUtil", &CQoUtil::HasSingleton, &CQoUtil::CreateSingleton, &CQoUtil::ReleaseSingleton, true },
 };
 
 const ManagerProbe* FindManager(const std::string& name)
@@ -149,7 +158,9 @@ TEST_F(EnvRootTest, EveryBuiltStepIsKnownToTheTests)
 {
     const std::set<std::string> plainBootSteps
         = { "unique id, idfa, version name", "engine log hook", "LogInit", "document folder", "patch folder",
-              "CVariableSystem::Init", "version check", "system variables", "CQoUtil::Init" };
+              "CVariableSystem::Init", "version check", "system variables", "CQoUtil string resources and font",
+              "CQoUtil::Init" };
+    const std::set<std::string> plainTeardownSteps = { "QoPackagesClose", "engine cache purge while reloading" };
     for (const CEnvRoot::EnvStep& step : StepsOf("OnInit")) {
         if (!step.bPending) {
             EXPECT_TRUE(FindManager(step.szStep) || plainBootSteps.count(step.szStep)) << step.szStep;
@@ -157,9 +168,7 @@ TEST_F(EnvRootTest, EveryBuiltStepIsKnownToTheTests)
     }
     for (const CEnvRoot::EnvStep& step : StepsOf("OnDestroy")) {
         if (!step.bPending) {
-            EXPECT_TRUE(
-                FindManager(step.szStep) || std::string(step.szStep) == "engine cache purge while reloading")
-                << step.szStep;
+            EXPECT_TRUE(FindManager(step.szStep) || plainTeardownSteps.count(step.szStep)) << step.szStep;
         }
     }
 }
@@ -176,6 +185,8 @@ TEST_F(EnvRootTest, BootCreatesManagersInListedOrderAndStopsAtAFailure)
     ASSERT_EQ(std::size(kManagers), order.size());
 
     for (size_t failing = 0; failing < order.size(); ++failing) {
+        if (!order[failing]->bRefusesEarlierInstance)
+            continue;
         SCOPED_TRACE(order[failing]->szName);
         for (const ManagerProbe* probe : order)
             probe->release();
@@ -188,6 +199,69 @@ TEST_F(EnvRootTest, BootCreatesManagersInListedOrderAndStopsAtAFailure)
         for (size_t i = 0; i < order.size(); ++i)
             EXPECT_EQ(i <= failing, order[i]->has()) << order[i]->szName;
     }
+}
+
+// The packages are mounted before the utility singleton reads its texts and
+// font through them; a reload reads them afresh (here from the patch folder),
+// and the teardown unmounts them and takes the texts away.
+TEST_F(EnvRootTest, BootServesStringResourcesAndFontFromTheMountedPackage)
+{
+    ASSERT_TRUE(MakeResFolder(m_info.strResPath,
+        { { "ini/strres.ini", "1001=Hello = World\r\n" }, { "ini/font.ini", "android=Droid Sans|22\r\n" } }));
+    {
+        LogCapture log;
+        ASSERT_TRUE(Root().OnInit(m_info));
+        EXPECT_FALSE(log.Contains("*IF_NOT("));
+        EXPECT_FALSE(log.Contains("Wrong Font.ini settings!"));
+    }
+    ASSERT_TRUE(CQoPackageMgr::HasSingleton());
+    EXPECT_EQ(1u, CQoPackageMgr::GetSingleton()->GetPackageCount());
+    EXPECT_STREQ("Hello = World", QoGetStr(1001));
+    EXPECT_STREQ("SE:7", QoGetStr(7));
+    EXPECT_STREQ("Droid Sans", CQoUtil::GetSingleton()->GetDefaultFontName());
+    EXPECT_EQ(22u, CQoUtil::GetSingleton()->GetFontSize());
+
+    ASSERT_TRUE(WriteFiles(Doc("Patch/"), { { "ini/strres.ini", "1001=patched\n" } }));
+    Root().SetReloadAll();
+    Root().OnProcess();
+    EXPECT_STREQ("patched", QoGetStr(1001));
+    EXPECT_EQ(1u, CQoPackageMgr::GetSingleton()->GetPackageCount());
+
+    Root().OnDestroy();
+    EXPECT_FALSE(CQoPackageMgr::HasSingleton());
+    EXPECT_STREQ("", QoGetStr(1001));
+    // A second teardown finds nothing to release and says nothing.
+    LogCapture log;
+    Root().OnDestroy();
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+// Without a package list nothing is mounted: the boot goes on with empty
+// string resources and no font.
+TEST_F(EnvRootTest, BootWithoutPackagesHasNoTextsAndNoFont)
+{
+    ASSERT_TRUE(WriteFiles(m_info.strResPath, { { "ini/strres.ini", "1001=loose\n" } }));
+    LogCapture log;
+    ASSERT_TRUE(Root().OnInit(m_info));
+    EXPECT_TRUE(CQoPackageMgr::HasSingleton());
+    EXPECT_EQ(0u, CQoPackageMgr::GetSingleton()->GetPackageCount());
+    EXPECT_STREQ("SE:1001", QoGetStr(1001));
+    EXPECT_STREQ("", CQoUtil::GetSingleton()->GetDefaultFontName());
+    EXPECT_EQ(0u, CQoUtil::GetSingleton()->GetFontSize());
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+// A package manager made before the boot does not fail the mount step: it is
+// kept, and the boot mounts its resource folder into it.
+TEST_F(EnvRootTest, APackageManagerFromBeforeTheBootIsKept)
+{
+    ASSERT_TRUE(MakeResFolder(m_info.strResPath, { { "ini/strres.ini", "1=from the boot\n" } }));
+    ASSERT_EQ(QOR_OK, QoPackagesInit((m_dir / "elsewhere/").c_str(), (m_dir / "elsewhere/").c_str()));
+    LogCapture log;
+    ASSERT_TRUE(Root().OnInit(m_info));
+    EXPECT_EQ(1u, CountLinesLike(log, kSingletonTwice));
+    EXPECT_FALSE(log.Contains("*IF_NOT("));
+    EXPECT_STREQ("from the boot", QoGetStr(1));
 }
 
 TEST_F(EnvRootTest, UniqueIdLosesSpacesTabsAndReturnsAtBothEndsOnly)

@@ -1,6 +1,9 @@
 #pragma once
 // The utility singleton: shared clock, platform id, the host's memory record,
-// host-name resolution with a cache, and date splitting.
+// host-name resolution with a cache, date splitting, the string resources, the
+// default font and the GBK lead-byte test.
+
+#include <iconv.h>
 
 #include <cstdint>
 #include <map>
@@ -42,10 +45,29 @@ public:
         float fCpuUsage = 0;
     };
 
+    // Creates the string resources and reads them ("ini/strres.ini"), then the
+    // font setting ("ini/font.ini"); both come through the file access layer,
+    // so the packages are mounted first.
     CQoUtil();
+    // Destroys the string resources and closes the lead-byte converter.
     virtual ~CQoUtil();
 
+    // Opens the lead-byte converter; true even when it cannot be opened.
     bool Init();
+
+    // Whether `byte` starts a double-byte GBK character (the first argument is
+    // not used). Without an open converter the code page's lead range answers.
+    bool IsDBCSLeadByte2D(unsigned, unsigned char byte) const;
+    // Whether the byte at `pos` of a GBK text starts a double-byte character,
+    // counting whole characters from the text's start.
+    bool IsDBCSLeadByte(const StringT& text, int pos) const;
+
+    // Reads the "android=<name>|<size>" entry of "ini/font.ini". False when the
+    // file is missing (empty name, size 0) or has no such entry; a missing or
+    // zero size becomes 20 (logged).
+    bool GameFontCreate();
+    const char* GetDefaultFontName() const { return m_strDefaultFontName.c_str(); }
+    unsigned GetFontSize() const { return m_uFontSize; }
     static int GetPlatform() { return E_TP_ANDROID; }
 
     // Event id 0 refreshes the memory record. The set is created on first use
@@ -71,8 +93,12 @@ private:
     CQoEvtSet* EventSet();
     // Event 0 with a plain record: the handler's answer, 0 when there is none.
     int FireMemoryEvent();
+    void CloseLeadByteConv();
 
+    StringT m_strDefaultFontName;
     std::map<StringT, uint32_t> m_hostCache;
+    iconv_t m_hLeadByteConv = reinterpret_cast<iconv_t>(-1);
+    uint32_t m_uFontSize = 0;
     CQoEvtSet* m_pEvtSet = nullptr;
     MEM_INFO m_memInfo;
 };

@@ -81,8 +81,10 @@ public:
     // Parses a NUL-terminated writable text (modified by the parse) and appends
     // its nodes; answers the root element, or null (the parser's message is logged).
     CQoXmlNode* FromBuffer(void* lpBuffer);
-    // Loads and parses a file straight from disk; answers as FromBuffer.
-    CQoXmlNode* Open(const StringT& strFile);
+    // Loads and parses a file: straight from disk, or with `bPackage` through
+    // the file access layer (patch folder, resource folder, then the package).
+    // Answers as FromBuffer; null when the file cannot be read.
+    CQoXmlNode* Open(const StringT& strFile, bool bPackage = false);
     // Writes the tree (one attribute per line after the first) to `path`, or to
     // the path last opened when `path` is empty. The text goes to a temporary
     // file beside the target first, renamed over it once complete, so an

@@ -10,6 +10,7 @@
 
 #include "IQoMemery.h"
 #include "QoCheck.h"
+#include "QoFileAccess.h"
 #include "QoFileReplace.h"
 #include "QoXmlPrint.h"
 #include "QoXmlType.h"
@@ -218,10 +219,18 @@ CQoXmlNode* CQoXmlDoc::FromBuffer(void* lpBuffer)
     return GetNode(0);
 }
 
-CQoXmlNode* CQoXmlDoc::Open(const StringT& strFile)
+CQoXmlNode* CQoXmlDoc::Open(const StringT& strFile, bool bPackage)
 {
     QO_IF_NOT_RETURN(!strFile.empty(), nullptr);
     m_strFile = strFile;
+    if (bPackage) {
+        // An empty file reads like a missing one through the file layer.
+        StringT text = QoFReadAll(strFile.c_str());
+        if (text.empty())
+            return nullptr;
+        text.push_back('\0');
+        return FromBuffer(&text[0]);
+    }
     FILE* file = std::fopen(strFile.c_str(), "rb");
     if (!file)
         return nullptr;
