@@ -74,12 +74,16 @@ std::string QoPackPath()
 
 QoPackRun RunQoPack(const std::vector<std::string>& args)
 {
+    return RunProgram(QoPackPath(), args);
+}
+
+QoPackRun RunProgram(const std::string& tool, const std::vector<std::string>& args)
+{
     QoPackRun run;
     Pipe outPipe;
     Pipe errPipe;
     if (!outPipe.Open() || !errPipe.Open())
         return run;
-    const std::string tool = QoPackPath();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(tool.c_str()));
     for (const std::string& arg : args)

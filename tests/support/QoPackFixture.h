@@ -14,7 +14,10 @@ struct QoPackRun {
     std::string err;  // everything it wrote to stderr
 };
 
-// Runs qopack with `args` (no shell is involved; stdin is empty).
+// Runs `program` with `args` (no shell is involved; stdin is empty).
+QoPackRun RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+// Runs qopack with `args`.
 QoPackRun RunQoPack(const std::vector<std::string>& args);
 
 // Runs `qopack create out root folders...`; true on exit 0. A failure's
