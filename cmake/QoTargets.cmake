@@ -10,16 +10,17 @@ function(qo_module name)
   set_property(GLOBAL APPEND PROPERTY QO_RUNTIME_MODULES ${name})
 endfunction()
 
-# qo_test(NAME SOURCES ... [LIBS ...] [THREADED] [NO_TRACKER_MAIN])
+# qo_test(NAME SOURCES ... [LIBS ...] [INCLUDES ...] [THREADED] [NO_TRACKER_MAIN])
 # A GoogleTest program registered with ctest. THREADED marks programs whose
 # code starts threads: only those are built in the ThreadSanitizer build.
 # The default main creates the memory tracker before the tests run.
 function(qo_test name)
-  cmake_parse_arguments(T "THREADED;NO_TRACKER_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;NO_TRACKER_MAIN" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
   if(QO_SANITIZE STREQUAL "thread" AND NOT T_THREADED)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${T_INCLUDES})
   if(T_NO_TRACKER_MAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} qo_test_support GTest::gmock GTest::gtest_main)
   else()

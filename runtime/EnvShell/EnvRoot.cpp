@@ -1,6 +1,8 @@
 #include "EnvRoot.h"
 
 #include "GameSystem/VariableSystem.h"
+#include "IEnvConfig.h"
+#include "KFDBSystem.h"
 #include "QoDirUtils.h"
 #include "QoFileAccess.h"
 #include "QoLog.h"
@@ -82,8 +84,8 @@ const std::vector<CEnvRoot::EnvStep>& CEnvRoot::GetEnvSteps()
         { "OnInit", "CQoUtil", false },
         { "OnInit", "CQoUtil string resources and font", false },
         { "OnInit", "CQoUtil::Init", false },
-        { "OnInit", "IEnvConfig::CreateInstance", true },
-        { "OnInit", "frame rates from the System table", true },
+        { "OnInit", "IEnvConfig::CreateInstance", false },
+        { "OnInit", "frame rates from the System table", false },
         { "OnInit", "CQoLua", true },
         { "OnInit", "CQoLua::Init", true },
         { "OnInit", "CRelayEvent", true },
@@ -113,7 +115,7 @@ const std::vector<CEnvRoot::EnvStep>& CEnvRoot::GetEnvSteps()
         { "OnDestroy", "CReflectSystem", true },
         { "OnDestroy", "CRelayEvent", true },
         { "OnDestroy", "CQoLua", true },
-        { "OnDestroy", "IEnvConfig::ReleaseInstance", true },
+        { "OnDestroy", "IEnvConfig::ReleaseInstance", false },
         { "OnDestroy", "QoPackagesClose", false },
         { "OnDestroy", "CQoUtil", false },
         { "OnDestroy", "engine cache purge while reloading", false },
@@ -171,9 +173,22 @@ bool CEnvRoot::CreateManagers(const EnvInfo& rInfo, const StringT& strPatchPath)
     // packages just mounted.
     QO_IF_NOT_TEXT(CQoUtil::CreateSingleton(), "CQoUtil::CreateSingleton()") return false;
     QO_IF_NOT_TEXT(CQoUtil::GetSingleton()->Init(), "SINGLETON( CQoUtil ).Init( )") return false;
-    // Without the configuration database the frame rates keep their defaults;
-    // the later managers are pending as well (see GetEnvSteps).
+    QO_IF_NOT_TEXT(IEnvConfig::CreateInstance(rInfo.strResPath), "IEnvConfig::CreateInstance( rInfo.strResPath )")
+        return false;
+    ApplySystemTable();
+    // The later managers are pending (see GetEnvSteps).
     return true;
+}
+
+// Without the System table's first record the frame rates keep their defaults.
+void CEnvRoot::ApplySystemTable()
+{
+    const KFDBFile* file = KFDBGetDataFile(FDB_SYSTEM_IDX);
+    const void* record = file ? file->GetRecordByIdx(0) : nullptr;
+    if (!record)
+        return;
+    const FDB_SYSTEM* system = static_cast<const FDB_SYSTEM*>(record);
+    ApplySystemFrameRates(system->ucMaxRenderFrameRate, system->ucProcessFrameRate);
 }
 
 // A grown package version makes the downloaded patches stale.
@@ -210,6 +225,7 @@ void CEnvRoot::ApplySystemFrameRates(uint8_t ucMaxRenderFrameRate, uint8_t ucPro
 void CEnvRoot::OnDestroy()
 {
     CVariableSystem::ReleaseSingleton();
+    IEnvConfig::ReleaseInstance();
     if (CQoPackageMgr::HasSingleton())
         QoPackagesClose(nullptr);
     CQoUtil::ReleaseSingleton();

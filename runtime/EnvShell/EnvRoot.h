@@ -54,8 +54,9 @@ public:
 
     // Sets the frame interval and process rate from the System table's first
     // record: interval 1000 / max render rate (1000 when the rate is 0), process
-    // rate as given (1 when 0). The configuration database's boot step calls it;
-    // it is also the seam through which tests set the root's frame interval.
+    // rate as given (1 when 0). The boot calls it with the System table's
+    // values; it is also the seam through which tests set the root's frame
+    // interval.
     void ApplySystemFrameRates(uint8_t ucMaxRenderFrameRate, uint8_t ucProcessFrameRate);
 
     // The reload runs at the start of the next process step.
@@ -71,6 +72,7 @@ private:
     static void CheckVersion(int32_t nVersion, const StringT& strPatchPath);
     static void SetSystemVariables(const EnvInfo& rInfo, const StringT& strPatchPath);
     static void ReachMissingManager();
+    void ApplySystemTable();
     EnvInfo StoredEnvInfo() const;
     void ReloadAll();
 

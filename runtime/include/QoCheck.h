@@ -57,6 +57,14 @@ struct SourcePath {
             ::WriteLog("*ASSERT(" #cond ") in %d line of %s*", __LINE__, QO_SOURCE_PATH); \
     } while (0)
 
+// QO_ASSERT with an explicit source path, for lines that carry the path of a
+// declaring header rather than of the file holding the code.
+#define QO_ASSERT_AT(cond, path)                                                          \
+    do {                                                                                  \
+        if (!(cond))                                                                      \
+            ::WriteLog("*ASSERT(" #cond ") in %d line of %s*", __LINE__, (path));          \
+    } while (0)
+
 // Writes the check line with the given condition text at this file and line.
 #define QO_CHECK_LINE(text) ::WriteLog("*IF_NOT(%s)* in %s, %d", (text), QO_SOURCE_PATH, __LINE__)
 

@@ -1,12 +1,14 @@
 #include "EnvRoot.h"
 
 #include "GameSystem/VariableSystem.h"
+#include "IEnvConfig.h"
 #include "LogCapture.h"
 #include "LogLines.h"
 #include "QoDirUtils.h"
 #include "QoFileAccess.h"
 #include "QoLog.h"
 #include "QoPackageMgr.h"
+#include "QoTableFixture.h"
 #include "QoUtil.h"
 #include "ResFolder.h"
 #include "StrRes.h"
@@ -32,16 +34,23 @@ struct ManagerProbe {
     bool (*has)();
     bool (*create)();
     void (*release)();
+    // The condition text of the check line its failing step writes.
+    const char* szCheck;
     // Whether an instance made before the boot makes its step fail; the
     // package manager is kept and mounted again instead.
     bool bRefusesEarlierInstance;
 };
 
 const ManagerProbe kManagers[] = {
-    { "CVariableSystem", &V::HasSingleton, &V::CreateSingleton, &V::ReleaseSingleton, true },
+    { "CVariableSystem", &V::HasSingleton, &V::CreateSingleton, &V::ReleaseSingleton,
+        "CVariableSystem::CreateSingleton()", true },
     { "QoPackagesInit", &CQoPackageMgr::HasSingleton, &CQoPackageMgr::CreateSingleton,
-        &CQoPackageMgr::ReleaseSingleton, false },
-    { "CQoUtil", &CQoUtil::HasSingleton, &CQoUtil::CreateSingleton, &CQoUtil::ReleaseSingleton, true },
+        &CQoPackageMgr::ReleaseSingleton, "", false },
+    { "CQoUtil", &CQoUtil::HasSingleton, &CQoUtil::CreateSingleton, &CQoUtil::ReleaseSingleton,
+        "CQoUtil::CreateSingleton()", true },
+    { "IEnvConfig::CreateInstance", [] { return IEnvConfig::GetInstance() != nullptr; },
+        [] { return IEnvConfig::CreateInstance(""); }, &IEnvConfig::ReleaseInstance,
+        "IEnvConfig::CreateInstance( rInfo.strResPath )", true },
 };
 
 const ManagerProbe* FindManager(const std::string& name)
@@ -141,7 +150,7 @@ TEST_F(EnvRootTest, BootCreatesFoldersManagersAndInstallsTheLogs)
     EXPECT_TRUE(CQoDirUtils::DirStat(Doc("Patch/")));
     EXPECT_TRUE(CQoDirUtils::DirStat(Doc("var/")));
     EXPECT_EQ(&EngineWriteLog, engine::GetLogHook());
-    // Without the configuration database the frame rates keep their defaults.
+    // Without a System table the frame rates keep their defaults.
     EXPECT_EQ(16, Root().GetFrameInterval());
     EXPECT_EQ(60, Root().GetProcessFrameRate());
 
@@ -158,9 +167,10 @@ TEST_F(EnvRootTest, EveryBuiltStepIsKnownToTheTests)
 {
     const std::set<std::string> plainBootSteps
         = { "unique id, idfa, version name", "engine log hook", "LogInit", "document folder", "patch folder",
-              "CVariableSystem::Init", "version check", "system variables", "CQoUtil string resources and font",
-              "CQoUtil::Init" };
-    const std::set<std::string> plainTeardownSteps = { "QoPackagesClose", "engine cache purge while reloading" };
+              "CVariableSystem::Init", "version check", "system variables",
+              "CQoUtil string resources and font", "CQoUtil::Init", "frame rates from the System table" };
+    const std::set<std::string> plainTeardownSteps
+        = { "IEnvConfig::ReleaseInstance", "QoPackagesClose", "engine cache purge while reloading" };
     for (const CEnvRoot::EnvStep& step : StepsOf("OnInit")) {
         if (!step.bPending) {
             EXPECT_TRUE(FindManager(step.szStep) || plainBootSteps.count(step.szStep)) << step.szStep;
@@ -194,8 +204,7 @@ TEST_F(EnvRootTest, BootCreatesManagersInListedOrderAndStopsAtAFailure)
         LogCapture log;
         EXPECT_FALSE(Root().OnInit(m_info));
         EXPECT_EQ(1u, CountLinesLike(log, kSingletonTwice));
-        EXPECT_EQ(1u,
-            CountLinesLike(log, RootCheckLine(std::string(order[failing]->szName) + "::CreateSingleton()")));
+        EXPECT_EQ(1u, CountLinesLike(log, RootCheckLine(order[failing]->szCheck)));
         for (size_t i = 0; i < order.size(); ++i)
             EXPECT_EQ(i <= failing, order[i]->has()) << order[i]->szName;
     }
@@ -237,7 +246,7 @@ TEST_F(EnvRootTest, BootServesStringResourcesAndFontFromTheMountedPackage)
 }
 
 // Without a package list nothing is mounted: the boot goes on with empty
-// string resources and no font.
+// string resources, no font and empty tables.
 TEST_F(EnvRootTest, BootWithoutPackagesHasNoTextsAndNoFont)
 {
     ASSERT_TRUE(WriteFiles(m_info.strResPath, { { "ini/strres.ini", "1001=loose\n" } }));
@@ -248,7 +257,10 @@ TEST_F(EnvRootTest, BootWithoutPackagesHasNoTextsAndNoFont)
     EXPECT_STREQ("SE:1001", QoGetStr(1001));
     EXPECT_STREQ("", CQoUtil::GetSingleton()->GetDefaultFontName());
     EXPECT_EQ(0u, CQoUtil::GetSingleton()->GetFontSize());
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_FALSE(log.Contains("*IF_NOT("));
+    EXPECT_TRUE(log.Contains("KFDBSystem : Open System failed! Can't not find file!."));
+    EXPECT_EQ(16, Root().GetFrameInterval());
+    EXPECT_EQ(60, Root().GetProcessFrameRate());
 }
 
 // A package manager made before the boot does not fail the mount step: it is
@@ -331,6 +343,46 @@ TEST_F(EnvRootTest, BootWritesTheSystemVariablesAndTeardownSavesThem)
         EXPECT_FALSE(probe.has()) << probe.szName;
     EXPECT_EQ("<Con GV_Version=\"7\"\n\t\tGV_Res_Version=\"0\"/>\n\n", ReadFileText(Doc("var/Variable.xml")));
     Root().OnDestroy();
+}
+
+// The boot reads the rates from the System table of a resource folder as the
+// game ships it: configuration scripts and table files in their packages.
+TEST_F(EnvRootTest, BootTakesFrameRatesFromTheSystemTable)
+{
+    const std::string header = "ucFontAnti,ucFrameRate,ucNetThruput,ucProcessFrameRate,ucMinRenderFrameRate,"
+                               "ucMaxRenderFrameRate,uMaxLeaveTime\n";
+    struct Case {
+        const char* rows;
+        int nInterval;
+        int nRate;
+    };
+    for (const Case& c : { Case { "1,1,1,25,10,30,5\n", 33, 25 }, Case { "0,0,0,0,0,0,0\n", 1000, 1 },
+             Case { "0,0,0,20,0,50,0\n0,0,0,1,0,1,0\n", 20, 20 }, Case { "", 16, 60 } }) {
+        SCOPED_TRACE(c.rows);
+        TempDir dir;
+        m_info.strResPath = dir / "res/";
+        const std::string table = dir / "System.sql";
+        ASSERT_TRUE(BuildTable(header + c.rows, table, "System"));
+        ASSERT_TRUE(WriteFiles(dir / "tree/",
+            { { "script/EnvConfig.lua", "" }, { "script/GameConfig.lua", "" },
+                { "db/System.sql", ReadFileText(table) } }));
+        ASSERT_TRUE(WriteFiles(m_info.strResPath, { { "ini/data.ini", "script.pak\ndb.pak\n" } }));
+        ASSERT_TRUE(MakePackage(m_info.strResPath + "script.pak", dir / "tree/", { "script" }));
+        ASSERT_TRUE(MakePackage(m_info.strResPath + "db.pak", dir / "tree/", { "db" }));
+
+        LogCapture log;
+        ASSERT_TRUE(Root().OnInit(m_info));
+        EXPECT_FALSE(log.Contains("*IF_NOT("));
+        EXPECT_FALSE(log.Contains("Open System failed"));
+        EXPECT_EQ(c.nInterval, Root().GetFrameInterval());
+        EXPECT_EQ(c.nRate, Root().GetProcessFrameRate());
+        Root().OnDestroy();
+        EXPECT_EQ(nullptr, IEnvConfig::GetInstance());
+        // A fresh root for the next case, with the default rates.
+        CEnvRoot::ReleaseSingleton();
+        ASSERT_TRUE(CEnvRoot::CreateSingleton());
+        LogInit("");
+    }
 }
 
 TEST_F(EnvRootTest, FrameRatesFromTheSystemRecord)
