@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "IQoMemery.h"
+#include "FuzzRuntime.h"
 #include "QoFileAccess.h"
 #include "QoPackage.h"
 
@@ -64,7 +64,7 @@ void RemoveFolder()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    IQoMemery::CreateInstance("Fuzz");
+    QoFuzzStartRuntime();
     char pattern[] = "/tmp/qofuzz-package-XXXXXX";
     if (!mkdtemp(pattern))
         std::abort();

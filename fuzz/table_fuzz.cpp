@@ -1,10 +1,9 @@
 // Any bytes as a table file of a fixed schema (id: T_UINT key, name: T_LPCSTR,
 // weight: T_DOUBLE): the check and the load never read outside the bytes, and
 // a table that opened answers every lookup with its own records and strings.
-#include "IQoMemery.h"
+#include "FuzzRuntime.h"
 #include "KFDBFileImpl.h"
 
-#include <android/log_capture.h>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -34,9 +33,7 @@ uint32_t ReadU32(const void* at)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    IQoMemery::CreateInstance("Fuzz");
-    // Guard lines are logged; keep them off the fuzzer's output.
-    AndroidLogSetCapture([](int, const char*, const char*, void*) {}, nullptr, true);
+    QoFuzzStartRuntime();
     return 0;
 }
 

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include <android/log_capture.h>
 
-#include "IQoMemery.h"
+#include "FuzzRuntime.h"
 #include "QoXml.h"
 
 namespace {
@@ -26,9 +25,7 @@ size_t Walk(const CQoXmlNode* node)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    IQoMemery::CreateInstance("Fuzz");
-    // Parse errors are logged; keep them off the fuzzer's output.
-    AndroidLogSetCapture([](int, const char*, const char*, void*) {}, nullptr, true);
+    QoFuzzStartRuntime();
     return 0;
 }
 
