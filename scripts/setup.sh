@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   librapidxml-dev zlib1g-dev
   liblua5.1-0-dev lua5.1 libtolua++5.1-dev
+  libminizip-dev zip python3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )
