@@ -1,0 +1,306 @@
+#include "QuickLZBlock.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr size_t kTableSize = 4096;
+constexpr size_t kShortHeaderMax = 215; // longest input that gets a 3-byte header
+constexpr size_t kMinBody = 9;
+constexpr size_t kGroupItems = 31;
+constexpr size_t kTailReserve = 11; // matches start no later than n - 11
+constexpr size_t kMaxMatch = 255;
+constexpr uint32_t kSentinel = 0x80000000u;
+constexpr unsigned char kFlagsBase = 0x44; // level 1, streaming buffer 0
+constexpr unsigned char kFlagCompressed = 0x01;
+constexpr unsigned char kFlagLongHeader = 0x02;
+
+// Slots hold position + 1 so that 0 means empty.
+using Table = std::unique_ptr<uint32_t[]>;
+
+Table NewTable()
+{
+    return Table(new (std::nothrow) uint32_t[kTableSize]());
+}
+
+uint32_t Hash(const unsigned char* p)
+{
+    const uint32_t v = p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+    return (v ^ (v >> 12)) & 0xFFF;
+}
+
+void Put32(unsigned char* p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+uint32_t Get32(const unsigned char* p)
+{
+    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+size_t HeaderSize(size_t n)
+{
+    return n <= kShortHeaderMax ? 3 : 9;
+}
+
+void WriteHeader(unsigned char* out, size_t n, size_t total, bool compressed)
+{
+    unsigned char flags = kFlagsBase | (compressed ? kFlagCompressed : 0);
+    if (HeaderSize(n) == 3) {
+        out[0] = flags;
+        out[1] = static_cast<unsigned char>(total);
+        out[2] = static_cast<unsigned char>(n);
+        return;
+    }
+    out[0] = flags | kFlagLongHeader;
+    Put32(out + 1, static_cast<uint32_t>(total));
+    Put32(out + 5, static_cast<uint32_t>(n));
+}
+
+size_t WriteStored(const unsigned char* in, size_t n, unsigned char* out)
+{
+    const size_t header = HeaderSize(n);
+    std::memcpy(out + header, in, n);
+    WriteHeader(out, n, header + n, false);
+    return header + n;
+}
+
+// Length of the match of x[p..] against x[o..], at least 3 bytes already equal.
+size_t MatchLength(const unsigned char* x, size_t n, size_t o, size_t p)
+{
+    if (x[o + 3] != x[p + 3])
+        return 3;
+    size_t len = 4;
+    if (x[o + 4] == x[p + 4]) {
+        len = 5;
+        if (x[o + 5] == x[p + 5])
+            len = 6;
+    }
+    if (len < 6)
+        return len;
+    const size_t lim = n - 4 - p < kMaxMatch ? n - 4 - p : kMaxMatch;
+    while (len < lim && x[o + len] == x[p + len])
+        ++len;
+    return len;
+}
+
+bool IsMatchCandidate(const unsigned char* x, size_t o, size_t p, size_t lits)
+{
+    if (std::memcmp(x + o, x + p, 3) != 0)
+        return false;
+    if (p - o >= 3)
+        return true;
+    if (p - o != 1 || lits < 3 || p <= 3)
+        return false;
+    // A run of one byte: the decoder copies it from distance 3.
+    for (size_t i = p - 3; i < p + 3; ++i) {
+        if (x[i] != x[i + 1])
+            return false;
+    }
+    return true;
+}
+
+// Builds the compressed body in out[header..); writes control words as groups fill.
+class BodyWriter {
+public:
+    explicit BodyWriter(unsigned char* body)
+        : body_(body)
+    {
+    }
+
+    size_t Length() const { return len_; }
+    bool GroupFull() const { return items_ == kGroupItems; }
+
+    void Literal(unsigned char b)
+    {
+        OpenGroup();
+        body_[len_++] = b;
+        ++items_;
+    }
+
+    void Match(uint32_t h, size_t len)
+    {
+        OpenGroup();
+        flags_ |= 1u << items_;
+        const uint32_t slot = h << 4;
+        if (len < 18) {
+            const uint32_t w = slot | static_cast<uint32_t>(len - 2);
+            body_[len_++] = static_cast<unsigned char>(w);
+            body_[len_++] = static_cast<unsigned char>(w >> 8);
+        } else {
+            body_[len_++] = static_cast<unsigned char>(slot);
+            body_[len_++] = static_cast<unsigned char>(slot >> 8);
+            body_[len_++] = static_cast<unsigned char>(len);
+        }
+        ++items_;
+    }
+
+    void CloseGroup()
+    {
+        if (!open_)
+            return;
+        Put32(body_ + ctrl_, flags_ | kSentinel);
+        open_ = false;
+    }
+
+private:
+    void OpenGroup()
+    {
+        if (open_ && items_ < kGroupItems)
+            return;
+        CloseGroup();
+        ctrl_ = len_;
+        len_ += 4;
+        flags_ = 0;
+        items_ = 0;
+        open_ = true;
+    }
+
+    unsigned char* body_;
+    size_t len_ = 0;
+    size_t ctrl_ = 0;
+    uint32_t flags_ = 0;
+    size_t items_ = 0;
+    bool open_ = false;
+};
+
+} // namespace
+
+size_t QlzCompressBlock(const unsigned char* in, size_t n, unsigned char* out, bool width32)
+{
+    if (n == 0 || n > kQlzMaxInput)
+        return 0;
+    Table table = NewTable();
+    if (!table)
+        return 0;
+    const size_t header = HeaderSize(n);
+    BodyWriter body(out + header);
+    size_t p = 0;
+    size_t lits = 0;
+    if (n >= kTailReserve) {
+        const size_t last = n - kTailReserve;
+        while (p <= last) {
+            if (body.GroupFull() && p > n / 2 && body.Length() > p - p / 32) {
+                return WriteStored(in, n, out);
+            }
+            const uint32_t h = Hash(in + p);
+            const uint32_t o = table[h];
+            // 64-bit builds of the original keep position 0 as "empty".
+            if (width32 || p != 0)
+                table[h] = static_cast<uint32_t>(p + 1);
+            if (o != 0 && IsMatchCandidate(in, o - 1, p, lits)) {
+                const size_t len = MatchLength(in, n, o - 1, p);
+                body.Match(h, len);
+                p += len;
+                lits = 0;
+            } else {
+                body.Literal(in[p]);
+                ++p;
+                ++lits;
+            }
+        }
+    }
+    for (; p < n; ++p)
+        body.Literal(in[p]);
+    body.CloseGroup();
+    size_t bodyLen = body.Length();
+    if (bodyLen < kMinBody) {
+        std::memset(out + header + bodyLen, 0, kMinBody - bodyLen);
+        bodyLen = kMinBody;
+    }
+    WriteHeader(out, n, header + bodyLen, true);
+    return header + bodyLen;
+}
+
+bool QlzReadHeader(const unsigned char* block, size_t avail, size_t* blockLen, size_t* decodedLen)
+{
+    if (avail < 3 || (block[0] & ~(kFlagCompressed | kFlagLongHeader)) != kFlagsBase)
+        return false;
+    size_t header = 3;
+    size_t total = block[1];
+    size_t n = block[2];
+    if (block[0] & kFlagLongHeader) {
+        if (avail < 9)
+            return false;
+        header = 9;
+        total = Get32(block + 1);
+        n = Get32(block + 5);
+    }
+    if (total < header || total > avail)
+        return false;
+    *blockLen = total;
+    *decodedLen = n;
+    return true;
+}
+
+size_t QlzDecompressBlock(const unsigned char* block, size_t avail, unsigned char* out, size_t outCap)
+{
+    size_t total = 0;
+    size_t n = 0;
+    if (!QlzReadHeader(block, avail, &total, &n) || n == 0 || n > outCap)
+        return 0;
+    const size_t header = (block[0] & kFlagLongHeader) ? 9 : 3;
+    const unsigned char* src = block + header;
+    const unsigned char* const end = block + total;
+    if (!(block[0] & kFlagCompressed)) {
+        if (static_cast<size_t>(end - src) < n)
+            return 0;
+        std::memcpy(out, src, n);
+        return n;
+    }
+    Table table = NewTable();
+    if (!table)
+        return 0;
+    size_t d = 0;
+    size_t unhashed = 0; // first position not yet considered for the table
+    uint32_t ctrl = 1;
+    while (d < n) {
+        if (ctrl == 1) {
+            if (end - src < 4)
+                return 0;
+            ctrl = Get32(src);
+            src += 4;
+        }
+        const bool isMatch = ctrl & 1;
+        ctrl >>= 1;
+        if (!isMatch) {
+            if (src == end)
+                return 0;
+            out[d++] = *src++;
+            for (; unhashed + 3 <= d; ++unhashed)
+                table[Hash(out + unhashed)] = static_cast<uint32_t>(unhashed + 1);
+            continue;
+        }
+        if (end - src < 2)
+            return 0;
+        const uint32_t w = src[0] | (uint32_t(src[1]) << 8);
+        src += 2;
+        size_t len = (w & 0xF) + 2;
+        if ((w & 0xF) == 0) {
+            if (src == end)
+                return 0;
+            len = *src++;
+        }
+        const uint32_t slot = table[w >> 4];
+        if (slot == 0 || slot - 1 >= d || len > n - d)
+            return 0;
+        const size_t from = slot - 1;
+        const size_t at = d;
+        for (size_t i = 0; i < len; ++i)
+            out[at + i] = out[from + i];
+        d += len;
+        for (; unhashed <= at && unhashed + 3 <= d; ++unhashed) {
+            table[Hash(out + unhashed)] = static_cast<uint32_t>(unhashed + 1);
+        }
+        if (unhashed < at + len)
+            unhashed = at + len;
+    }
+    return n;
+}
