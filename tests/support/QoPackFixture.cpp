@@ -77,7 +77,12 @@ QoPackRun RunQoPack(const std::vector<std::string>& args)
     return RunProgram(QoPackPath(), args);
 }
 
-QoPackRun RunProgram(const std::string& tool, const std::vector<std::string>& args)
+QoPackRun RunQoCodec(const std::vector<std::string>& args, const std::string& stdinPath)
+{
+    return RunProgram(QOCODEC_PATH, args, stdinPath);
+}
+
+QoPackRun RunProgram(const std::string& tool, const std::vector<std::string>& args, const std::string& stdinPath)
 {
     QoPackRun run;
     Pipe outPipe;
@@ -92,7 +97,7 @@ QoPackRun RunProgram(const std::string& tool, const std::vector<std::string>& ar
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe.WriteEnd(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe.WriteEnd(), STDERR_FILENO);
     pid_t child = -1;

@@ -14,11 +14,16 @@ struct QoPackRun {
     std::string err;  // everything it wrote to stderr
 };
 
-// Runs `program` with `args` (no shell is involved; stdin is empty).
-QoPackRun RunProgram(const std::string& program, const std::vector<std::string>& args);
+// Runs `program` with `args` (no shell is involved). Its stdin is the file
+// `stdinPath`, empty by default.
+QoPackRun RunProgram(
+    const std::string& program, const std::vector<std::string>& args, const std::string& stdinPath = "/dev/null");
 
 // Runs qopack with `args`.
 QoPackRun RunQoPack(const std::vector<std::string>& args);
+
+// Runs the built qocodec tool with `args`, its stdin read from `stdinPath`.
+QoPackRun RunQoCodec(const std::vector<std::string>& args, const std::string& stdinPath = "/dev/null");
 
 // Runs `qopack create out root folders...`; true on exit 0. A failure's
 // messages are copied to this process's stderr.

@@ -1,0 +1,169 @@
+// qocodec: runs the runtime's codecs, digests and ciphers over a file or
+// standard input, so data can be prepared and inspected off the device.
+
+#include "Commands.h"
+#include "IQoMemery.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] = "usage: qocodec COMMAND [OPTIONS] [FILE]\n"
+                      "\n"
+                      "commands:\n"
+                      "  zlib -c|-d [FILE]               compress to / decompress from a zlib stream\n"
+                      "  quicklz -c|-d [--32] [FILE]     compress to / decompress from QuickLZ blocks,\n"
+                      "                                  one per 262,144 input bytes; --32 writes the\n"
+                      "                                  blocks a 32-bit build writes (any width decodes)\n"
+                      "  md5 [FILE]                      print the MD5 digest as 32 hex digits\n"
+                      "  xxtea -e|-d --key-file KEY [FILE]\n"
+                      "                                  encrypt / decrypt with XXTEA; the key is the bytes\n"
+                      "                                  of the file KEY exactly (a newline counts; only the\n"
+                      "                                  first 16 bytes are used). A key is never taken\n"
+                      "                                  from the command line, where others can see it.\n"
+                      "  bphash [FILE]                   print the BP hash as 0x%08X\n"
+                      "\n"
+                      "Data comes from FILE, or standard input when FILE is absent or \"-\", and\n"
+                      "results go to standard output byte for byte. Use -- before a FILE that\n"
+                      "starts with '-'.\n"
+                      "exit status: 0 success, 1 failure or bad data, 2 bad arguments\n";
+
+int Usage(const std::string& problem)
+{
+    std::fprintf(stderr, "qocodec: %s\n%s", problem.c_str(), kUsage);
+    return qocodec::kExitUsage;
+}
+
+struct Arguments {
+    char mode = 0;  // 'c', 'd' or 'e', from -c, -d, -e
+    bool width32 = false;
+    bool hasKeyFile = false;
+    std::string keyFile;
+    std::vector<std::string> files;
+    bool help = false;
+    std::string problem;
+};
+
+// The option's name alone: text after '=' may be a secret and is never echoed.
+std::string OptionName(const std::string& arg)
+{
+    return arg.substr(0, arg.find('='));
+}
+
+bool IsKeyOption(const std::string& name)
+{
+    return name == "--key" || name == "-k" || name == "--password" || name == "-p";
+}
+
+void Note(Arguments& args, const std::string& problem)
+{
+    if (args.problem.empty())
+        args.problem = problem;
+}
+
+Arguments Parse(int argc, char** argv)
+{
+    Arguments args;
+    bool optionsEnd = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const std::string name = OptionName(arg);
+        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+            args.files.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnd = true;
+        } else if (arg == "--help" || arg == "-h") {
+            args.help = true;
+        } else if (arg == "-c" || arg == "-d" || arg == "-e") {
+            if (args.mode && args.mode != arg[1])
+                Note(args, "choose one of " + std::string("-") + args.mode + " and " + arg);
+            args.mode = arg[1];
+        } else if (arg == "--32") {
+            args.width32 = true;
+        } else if (name == "--key-file" && !args.hasKeyFile) {
+            if (arg.size() > name.size()) {
+                args.keyFile = arg.substr(name.size() + 1);
+            } else if (i + 1 < argc) {
+                args.keyFile = argv[++i];
+            }
+            args.hasKeyFile = true;
+            if (args.keyFile.empty())
+                Note(args, "--key-file needs a file name");
+        } else if (IsKeyOption(name)) {
+            Note(args, "a key is never taken from the command line; put it in a file and pass --key-file FILE");
+        } else {
+            Note(args, "unknown or repeated option " + name);
+        }
+    }
+    return args;
+}
+
+bool HasModeOf(const Arguments& args, const char* modes)
+{
+    return args.mode && std::string(modes).find(args.mode) != std::string::npos;
+}
+
+int Run(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage("no command given");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return qocodec::kExitOk;
+    }
+    const Arguments args = Parse(argc, argv);
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        return qocodec::kExitOk;
+    }
+    if (!args.problem.empty())
+        return Usage(command + ": " + args.problem);
+    if (args.files.size() > 1)
+        return Usage(command + ": expected at most one FILE");
+    const std::string input = args.files.empty() ? std::string() : args.files[0];
+    const bool keyless = !args.hasKeyFile;
+    if (command == "zlib") {
+        if (!HasModeOf(args, "cd") || args.width32 || !keyless)
+            return Usage("zlib: expected -c|-d [FILE]");
+        return qocodec::ZlibCommand(args.mode == 'c', input);
+    }
+    if (command == "quicklz") {
+        if (!HasModeOf(args, "cd") || (args.width32 && args.mode != 'c') || !keyless)
+            return Usage("quicklz: expected -c [--32] [FILE] or -d [FILE]");
+        return qocodec::QuickLzCommand(args.mode == 'c', args.width32, input);
+    }
+    if (command == "md5" || command == "bphash") {
+        if (args.mode || args.width32 || !keyless)
+            return Usage(command + ": expected [FILE]");
+        return command == "md5" ? qocodec::Md5Command(input) : qocodec::BpHashCommand(input);
+    }
+    if (command == "xxtea") {
+        if (!HasModeOf(args, "ed") || args.width32 || keyless)
+            return Usage("xxtea: expected -e|-d --key-file KEY [FILE]");
+        return qocodec::XxteaCommand(args.mode == 'e', args.keyFile, input);
+    }
+    return Usage("unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The runtime's libraries allocate through the tracker.
+    if (!IQoMemery::CreateInstance("qocodec")) {
+        std::fputs("qocodec: cannot create the memory tracker\n", stderr);
+        return qocodec::kExitFailed;
+    }
+    int status = qocodec::kExitFailed;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "qocodec: %s\n", failure.what());
+    }
+    IQoMemery::ReleaseInstance();
+    return status;
+}
