@@ -1,7 +1,7 @@
 #pragma once
 // The utility singleton: shared clock, platform id, the host's memory record,
 // host-name resolution with a cache, date splitting, the string resources, the
-// default font and the GBK lead-byte test.
+// default font, the GBK lead-byte test and the salted request keys.
 
 #include <iconv.h>
 
@@ -21,6 +21,10 @@ uint32_t TimeGetTime();
 // Test seam: replaces the clock behind TimeGetTime; null restores the real one.
 using QoTimeSource = uint32_t (*)();
 void QoSetTimeSource(QoTimeSource source);
+
+// h = h * 33 + byte over the unsigned bytes of a NUL-terminated text, 32-bit
+// wrap-around; the empty text (and null) give 0.
+int Str2ID(const char* s);
 
 // A broken-down local time.
 struct S_QODATE {
@@ -43,6 +47,12 @@ public:
         uint32_t uMemAvailble = 0;
         int32_t nWarningLev = 0;
         float fCpuUsage = 0;
+    };
+
+    // A request key and the clock value mixed into it.
+    struct SALT_KEY_INFO {
+        StringT strKey;       // 32 lowercase hex digits
+        uint32_t dwTime = 0;  // TimeGetTime() when the key was made
     };
 
     // Creates the string resources and reads them ("ini/strres.ini"), then the
@@ -88,6 +98,18 @@ public:
     // (nothing cached then). Blocks on the resolver. The cache takes no lock:
     // one thread at a time (the network thread when it connects).
     int32_t GetHostAddrByName(const StringT& host);
+
+    // Every byte XORed with the build's key byte; each undoes the other and itself.
+    static StringT Encrypt(const StringT& text);
+    static StringT Decrypt(const StringT& text);
+    // The root attribute `name` (exact case) of the scrambled XML salt file,
+    // read through the file access layer; empty when the file is missing,
+    // empty or not XML, or has no such attribute.
+    static StringT GetServerSalt(const StringT& name, const StringT& file);
+    // kind "ACCOUNT" (exactly) signs MD5(text + salt + time), any other kind
+    // MD5(text + time + salt); the salt comes from `file`, or the build's
+    // default for the kind when the file gives none.
+    static SALT_KEY_INFO MakeSaltKey(const StringT& text, const StringT& kind, const StringT& file);
 
 private:
     CQoEvtSet* EventSet();

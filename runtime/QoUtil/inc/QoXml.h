@@ -94,6 +94,9 @@ public:
     CQoXmlNode* CreateNode(const StringT& name, const StringT& value);
 
     const StringT& GetFilePath() const { return m_strFile; }
+    // For secret documents: a parse failure is still logged with the parser's
+    // message, but without the remaining text, which would put the secret in the log.
+    void HideTextInErrors() { m_bHideText = true; }
     // The constructor's two settings, as given.
     bool GetSetting1() const { return m_bSetting1; }
     bool GetSetting2() const { return m_bSetting2; }
@@ -102,6 +105,7 @@ private:
     StringT m_strFile;
     bool m_bSetting1;
     bool m_bSetting2;
+    bool m_bHideText = false;
 };
 
 // Test seam: the next file save finds room for only `bytes` bytes: a longer text

@@ -206,7 +206,7 @@ CQoXmlNode* CQoXmlDoc::FromBuffer(void* lpBuffer)
         parsed->parse<rapidxml::parse_default>(text);
         CopyParsed(*parsed, top);
     } catch (const rapidxml::parse_error& error) {
-        LogParseFailure(error.where<char>(), error.what());
+        LogParseFailure(m_bHideText ? nullptr : error.where<char>(), error.what());
         return nullptr;
     } catch (const std::exception& error) {
         for (CQoXmlNode* node : top)
