@@ -1,6 +1,9 @@
 // Any bytes given to the QuickLZ block decoder: it answers 0 or the block's
 // claimed length, never steps outside its buffers, and whatever it decodes
-// survives a round trip through the encoder in both widths.
+// survives a round trip through the encoder in both widths. The same bytes as
+// a packed string go through the string decoder too.
+#include "FuzzRuntime.h"
+#include "QoZip.h"
 #include "QuickLZBlock.h"
 
 #include <cstdint>
@@ -24,8 +27,15 @@ void CheckRoundTrip(const std::vector<unsigned char>& data, bool width32)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    QoFuzzStartRuntime();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    Qo::QuickLZ::Inflate(StringT(reinterpret_cast<const char*>(data), size));
     size_t total = 0;
     size_t claimed = 0;
     if (!QlzReadHeader(data, size, &total, &claimed) || claimed > kMaxOutput) {
