@@ -2,10 +2,9 @@
 // standard input, so data can be prepared and inspected off the device.
 
 #include "Commands.h"
-#include "IQoMemery.h"
+#include "ToolMain.h"
 
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -153,17 +152,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // The runtime's libraries allocate through the tracker.
-    if (!IQoMemery::CreateInstance("qocodec")) {
-        std::fputs("qocodec: cannot create the memory tracker\n", stderr);
-        return qocodec::kExitFailed;
-    }
-    int status = qocodec::kExitFailed;
-    try {
-        status = Run(argc, argv);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "qocodec: %s\n", failure.what());
-    }
-    IQoMemery::ReleaseInstance();
-    return status;
+    return QoToolMain("qocodec", argc, argv, &Run);
 }

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "ToolMain.h"
 
 namespace {
 
@@ -121,10 +121,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "qopack: %s\n", failure.what());
-    }
-    return qopack::kExitFailed;
+    return QoToolMain("qopack", argc, argv, &Run);
 }

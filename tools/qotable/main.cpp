@@ -2,10 +2,9 @@
 // files, and dumps and checks them.
 
 #include "Commands.h"
-#include "IQoMemery.h"
+#include "ToolMain.h"
 
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -129,17 +128,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // The runtime's registry and reader allocate through the tracker.
-    if (!IQoMemery::CreateInstance("qotable")) {
-        std::fputs("qotable: cannot create the memory tracker\n", stderr);
-        return qotable::kExitFailed;
-    }
-    int status = qotable::kExitFailed;
-    try {
-        status = Run(argc, argv);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "qotable: %s\n", failure.what());
-    }
-    IQoMemery::ReleaseInstance();
-    return status;
+    return QoToolMain("qotable", argc, argv, &Run);
 }
