@@ -1,0 +1,2 @@
+-- Tables of the engine layer. The runtime declares System and SpriteMap itself;
+-- the smoke boot declares nothing more yet.

@@ -1,0 +1,1 @@
+-- Tables of the game. None yet: the game's scripts arrive with the script host.
