@@ -9,7 +9,6 @@ namespace qocodec {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 int ZlibCommand(bool compress, const std::string& input);
 // width32: write the blocks a 32-bit build of the game writes.

@@ -32,8 +32,7 @@ const char kUsage[] = "usage: qocodec COMMAND [OPTIONS] [FILE]\n"
 
 int Usage(const std::string& problem)
 {
-    std::fprintf(stderr, "qocodec: %s\n%s", problem.c_str(), kUsage);
-    return qocodec::kExitUsage;
+    return QoToolUsage("qocodec", problem, kUsage);
 }
 
 struct Arguments {
@@ -74,7 +73,7 @@ Arguments Parse(int argc, char** argv)
             args.files.push_back(arg);
         } else if (arg == "--") {
             optionsEnd = true;
-        } else if (arg == "--help" || arg == "-h") {
+        } else if (QoToolIsHelpOption(arg)) {
             args.help = true;
         } else if (arg == "-c" || arg == "-d" || arg == "-e") {
             if (args.mode && args.mode != arg[1])
@@ -110,7 +109,7 @@ int Run(int argc, char** argv)
     if (argc < 2)
         return Usage("no command given");
     const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (QoToolIsHelpCommand(command)) {
         std::fputs(kUsage, stdout);
         return qocodec::kExitOk;
     }

@@ -9,7 +9,6 @@ namespace qopack {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 int CreateCommand(const std::string& out, const std::string& root, const std::vector<std::string>& folders);
 // `names` empty: PKG.names when it exists.

@@ -38,8 +38,7 @@ const char kUsage[] =
 
 int Usage(const std::string& problem)
 {
-    std::fprintf(stderr, "qopack: %s\n%s", problem.c_str(), kUsage);
-    return qopack::kExitUsage;
+    return QoToolUsage("qopack", problem, kUsage);
 }
 
 struct Arguments {
@@ -60,7 +59,7 @@ Arguments Parse(int argc, char** argv, bool takesNames)
             args.positional.push_back(arg);
         } else if (arg == "--") {
             optionsEnd = true;
-        } else if (arg == "--help" || arg == "-h") {
+        } else if (QoToolIsHelpOption(arg)) {
             args.help = true;
         } else if (takesNames && arg == "--names" && i + 1 < argc && !args.hasNames) {
             args.names = argv[++i];
@@ -77,7 +76,7 @@ int Run(int argc, char** argv)
     if (argc < 2)
         return Usage("no command given");
     const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (QoToolIsHelpCommand(command)) {
         std::fputs(kUsage, stdout);
         return qopack::kExitOk;
     }

@@ -11,7 +11,6 @@ namespace qotable {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 // Where the schema comes from: `folder` is the --res or --scripts folder.
 struct SchemaOption {

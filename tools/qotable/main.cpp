@@ -44,8 +44,7 @@ const char kUsage[] = "usage: qotable COMMAND ARGUMENTS\n"
 
 int Usage(const std::string& problem)
 {
-    std::fprintf(stderr, "qotable: %s\n%s", problem.c_str(), kUsage);
-    return qotable::kExitUsage;
+    return QoToolUsage("qotable", problem, kUsage);
 }
 
 struct Arguments {
@@ -69,7 +68,7 @@ Arguments Parse(int argc, char** argv)
             args.positional.push_back(arg);
         } else if (arg == "--") {
             optionsEnd = true;
-        } else if (arg == "--help" || arg == "-h") {
+        } else if (QoToolIsHelpOption(arg)) {
             args.help = true;
         } else if ((arg == "--res" || arg == "--scripts") && hasValue && !args.hasSchema) {
             args.schema.from = arg == "--res" ? qotable::SchemaFrom::kRes : qotable::SchemaFrom::kScripts;
@@ -94,7 +93,7 @@ int Run(int argc, char** argv)
     if (argc < 2)
         return Usage("no command given");
     const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (QoToolIsHelpCommand(command)) {
         std::fputs(kUsage, stdout);
         return qotable::kExitOk;
     }
