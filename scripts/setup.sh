@@ -10,6 +10,8 @@ packages=(
   libminizip-dev zip python3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  lua-cjson-dev lua-lpeg-dev lua-bitop-dev lua-socket-dev
+  openjdk-17-jdk-headless
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "QoPackFixture.h"
 #include "TempDir.h"
 
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
@@ -241,6 +242,32 @@ TEST_F(LoadLuaConfigTest, LooseScriptsOverrideAndExtendThePackage)
     ASSERT_EQ(r->GetFileAmount(), 4u);
     EXPECT_EQ(Name(*r, 2), "Patched");
     EXPECT_EQ(Name(*r, 3), "Loose");
+}
+
+// Lua 5.1 runs precompiled chunks unverified: the patch folder holds downloads,
+// so only its source texts are loaded; the same bytes in the package load.
+TEST_F(LoadLuaConfigTest, APrecompiledChunkIsRefusedFromThePatchFolderOnly)
+{
+    const std::string declare = Precompile("GetFdbInfoFinder():AddFile('Compiled', '', 'FDB_SYSTEM')\n");
+    ASSERT_TRUE(WriteFiles(m_patch, { { "script/tables/Extra.dat", declare } }));
+    MountScripts({ { "script/EnvConfig.lua", "require 'tables.Extra'\n" },
+        { "script/GameConfig.lua", "" } });
+    {
+        LogCapture log;
+        KFDBInfoFinderImpl* r = Rebuild();
+        EXPECT_TRUE(log.Contains("error loading module 'tables.Extra' from file 'script/tables/Extra.dat':\n\t"
+                                 "precompiled chunk refused"));
+        EXPECT_EQ(r->GetFileAmount(), 2u);
+    }
+    QoPackagesClose(nullptr);
+    ASSERT_EQ(std::remove((m_patch + "script/tables/Extra.dat").c_str()), 0);
+    MountScripts({ { "script/EnvConfig.lua", "require 'tables.Extra'\n" }, { "script/tables/Extra.dat", declare },
+        { "script/GameConfig.lua", "" } });
+    LogCapture log;
+    KFDBInfoFinderImpl* r = Rebuild();
+    EXPECT_TRUE(log.Lines().empty());
+    ASSERT_EQ(r->GetFileAmount(), 3u);
+    EXPECT_EQ(Name(*r, 2), "Compiled");
 }
 
 TEST_F(LoadLuaConfigTest, AFailingEnvConfigKeepsItsDeclarationsAndSkipsGameConfig)

@@ -3,12 +3,8 @@
 // interface of export.pkg.
 
 #include "KFDBInfoFinderImpl.h"
-#include "QoFileAccess.h"
 #include "QoLog.h"
-
-#include <cerrno>
-#include <cstddef>
-#include <cstring>
+#include "QoScriptSearch.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -20,91 +16,11 @@ namespace {
 
 const char kScriptPath[] = "script/?.lua;script/base/?.lua;";
 
-// The whole file into `out`. An existing empty file is a valid (empty) chunk,
-// which the whole-file read alone cannot tell from a missing one.
-bool ReadScript(const StringT& path, StringT& out)
-{
-    out = QoFReadAll(path.c_str());
-    if (!out.empty())
-        return true;
-    void* handle = nullptr;
-    if (QoFOpen(path.c_str(), handle) != QOR_OK)
-        return false;
-    const long length = QoFGetLen(handle);
-    QoFClose(handle);
-    return length == 0;
-}
-
-// Lua errors unwind with longjmp, which skips C++ destructors: the helpers
-// below leave their result or error message on the stack and return, and only
-// the searcher itself, holding no C++ objects, raises the error.
-
-// Compiles one found module file: true with the chunk on the stack, false
-// with the loader's error message.
-bool LoadModuleFile(lua_State* L, const char* module, const StringT& path)
-{
-    StringT bytes;
-    if (!ReadScript(path, bytes)) {
-        const int err = errno;
-        lua_pushfstring(L, "cannot %s %s: %s", "open", path.c_str(), std::strerror(err));
-    } else {
-        const StringT chunkName = "@" + path;
-        if (luaL_loadbuffer(L, bytes.data(), bytes.size(), chunkName.c_str()) == 0)
-            return true;
-    }
-    lua_pushfstring(
-        L, "error loading module '%s' from file '%s':\n\t%s", module, path.c_str(), lua_tostring(L, -1));
-    lua_remove(L, -2);
-    return false;
-}
-
-// Looks each candidate up through the file layer (patch folder, resource
-// folder, package), trying ".dat" where the ".lua" form is missing. True with
-// the chunk or the "no file" list on the stack; false with an error message.
-bool FindModule(lua_State* L, const char* module)
-{
-    StringT name(module);
-    name.ReplaceStr(".", "/");
-
-    lua_getfield(L, lua_upvalueindex(1), "path");
-    const char* pathList = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
-    if (!pathList) {
-        lua_pop(L, 1);
-        lua_pushfstring(L, "'package.%s' must be a string", "path");
-        return false;
-    }
-    const StringT templates(pathList);
-    lua_pop(L, 1);
-
-    StringT notFound;
-    std::size_t begin = 0;
-    while (begin <= templates.size()) {
-        std::size_t end = templates.find(';', begin);
-        if (end == StringT::npos)
-            end = templates.size();
-        StringT candidate(templates.substr(begin, end - begin));
-        begin = end + 1;
-        if (candidate.empty())
-            continue;
-        candidate.ReplaceStr("?", name);
-        if (QoFCheck(candidate.c_str(), QOFT_ANY))
-            return LoadModuleFile(L, module, candidate);
-        candidate.ReplaceStr(".lua", ".dat");
-        if (QoFCheck(candidate.c_str(), QOFT_ANY))
-            return LoadModuleFile(L, module, candidate);
-        notFound += "\n\tno file '" + candidate + "'";
-    }
-    lua_pushlstring(L, notFound.data(), notFound.size());
-    return true;
-}
-
-// Replaces Lua's file searcher in package.loaders; upvalue 1 is the package table.
+// Replaces Lua's file searcher in package.loaders; upvalue 1 is the package
+// table. An empty configuration script is a valid (empty) module here.
 int PackageSearcher(lua_State* L)
 {
-    const char* module = luaL_checkstring(L, 1);
-    if (!FindModule(L, module))
-        return lua_error(L);
-    return 1;
+    return QoScriptSearch(L, lua_upvalueindex(1), true);
 }
 
 void OpenLibrary(lua_State* L, lua_CFunction open, const char* name)

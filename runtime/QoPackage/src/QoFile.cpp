@@ -166,6 +166,8 @@ unsigned CQoFile::OpenFile(const StringT& path, CQoFileHandle*& handle)
         opened = QO_NEW(CQoFileHandle, path, CQoFileHandle::KIND_LOOSE, size, this);
         if (!opened)
             return QOR_NOMEMORY;
+        const StringT& patch = m_mgr.GetPatchPath();
+        opened->m_bPatched = !patch.empty() && diskPath.compare(0, patch.size(), patch) == 0;
         opened->m_pStream = std::fopen(diskPath.c_str(), "rb");
         if (!opened->m_pStream) {
             QoDelete(opened);

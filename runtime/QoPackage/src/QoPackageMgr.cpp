@@ -178,6 +178,12 @@ long CQoPackageMgr::FileGetLen(void* handle)
     return h ? static_cast<long>(h->m_uSize) : -1;
 }
 
+int CQoPackageMgr::FileIsPatched(void* handle)
+{
+    CQoFileHandle* h = OwnedHandle(handle);
+    return h && h->m_bPatched ? 1 : 0;
+}
+
 int CQoPackageMgr::FileClose(void* handle)
 {
     CQoFileHandle* h = OwnedHandle(handle);
