@@ -1,0 +1,62 @@
+#pragma once
+// The engine's Lua script engine: it owns the Lua state the scripts run in
+// (standard libraries and the engine's binding open) and a registry of integer
+// handlers that native objects hold in place of script functions. The script
+// engine manager keeps the active engine. Game thread only.
+
+struct lua_State;
+
+namespace engine {
+
+class LuaEngine {
+public:
+    // The default engine, created with its state on first request; null when
+    // no state can be created. Releasing it (through the manager) makes the
+    // next request create a fresh one.
+    static LuaEngine* defaultEngine();
+    // Closes the state.
+    ~LuaEngine();
+    LuaEngine(const LuaEngine&) = delete;
+    LuaEngine& operator=(const LuaEngine&) = delete;
+
+    lua_State* getLuaState() const { return m_state; }
+
+    // Keeps the function at stack index `index` and answers its handler
+    // (positive, never reused); 0 when the value is not a function.
+    int addHandler(int index);
+    // Forgets the handler; unknown handlers are ignored.
+    void removeHandler(int handler);
+    // Pushes the handler's function, or nil for an unknown handler.
+    void pushHandler(int handler);
+    // Calls the handler's function with the `numArgs` values on top of the
+    // stack, with the global "__G__TRACKBACK__" as message handler when it is
+    // a function. Answers the result as an integer (a number truncated, a
+    // boolean 0 or 1), 0 for any other result, an error or an unknown handler.
+    // The arguments and everything the call left are popped.
+    int executeFunctionByHandler(int handler, int numArgs);
+
+private:
+    explicit LuaEngine(lua_State* state);
+
+    lua_State* m_state;
+    int m_lastHandler = 0;
+};
+
+class ScriptEngineManager {
+public:
+    static ScriptEngineManager* getInstance();
+
+    // Makes `engine` the active engine and takes ownership of it; an earlier
+    // different engine is released first.
+    void setScriptEngine(LuaEngine* engine);
+    LuaEngine* getScriptEngine() const { return m_engine; }
+    // Releases the active engine, which closes its state.
+    void removeScriptEngine();
+
+private:
+    ScriptEngineManager() = default;
+
+    LuaEngine* m_engine = nullptr;
+};
+
+} // namespace engine

@@ -1,0 +1,163 @@
+#include "engine/LuaEngine.h"
+
+#include "engine/Director.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace {
+
+using engine::LuaEngine;
+using engine::ScriptEngineManager;
+
+bool g_stateClosed = false;
+
+int NoteClosed(lua_State*)
+{
+    g_stateClosed = true;
+    return 0;
+}
+
+// Each test starts from no active engine and leaves none behind.
+class LuaEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ScriptEngineManager::getInstance()->removeScriptEngine();
+        m_engine = LuaEngine::defaultEngine();
+        ASSERT_NE(m_engine, nullptr);
+        ScriptEngineManager::getInstance()->setScriptEngine(m_engine);
+        L = m_engine->getLuaState();
+    }
+    void TearDown() override
+    {
+        ScriptEngineManager::getInstance()->removeScriptEngine();
+        engine::Director::destroyInstance();
+    }
+
+    void Run(const std::string& source)
+    {
+        ASSERT_EQ(luaL_dostring(L, source.c_str()), 0) << lua_tostring(L, -1);
+    }
+    int Handler(const std::string& expression)
+    {
+        EXPECT_EQ(luaL_loadstring(L, ("return " + expression).c_str()), 0);
+        lua_call(L, 0, 1);
+        const int handler = m_engine->addHandler(-1);
+        lua_pop(L, 1);
+        return handler;
+    }
+
+    LuaEngine* m_engine = nullptr;
+    lua_State* L = nullptr;
+};
+
+TEST_F(LuaEngineTest, DefaultEngineIsKeptUntilReleasedAndThenMadeAfresh)
+{
+    EXPECT_EQ(LuaEngine::defaultEngine(), m_engine);
+    ScriptEngineManager::getInstance()->setScriptEngine(m_engine);
+    EXPECT_EQ(ScriptEngineManager::getInstance()->getScriptEngine(), m_engine);
+
+    g_stateClosed = false;
+    lua_pushcfunction(L, NoteClosed);
+    lua_setglobal(L, "noteClosed");
+    Run("keep = newproxy(true); getmetatable(keep).__gc = noteClosed; marker = 1");
+    ScriptEngineManager::getInstance()->removeScriptEngine();
+    EXPECT_TRUE(g_stateClosed);
+    EXPECT_EQ(ScriptEngineManager::getInstance()->getScriptEngine(), nullptr);
+
+    m_engine = LuaEngine::defaultEngine();
+    ASSERT_NE(m_engine, nullptr);
+    ScriptEngineManager::getInstance()->setScriptEngine(m_engine);
+    L = m_engine->getLuaState();
+    lua_getglobal(L, "marker");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+}
+
+TEST_F(LuaEngineTest, StateHasTheStandardLibrariesAndTheDirectorBinding)
+{
+    engine::Director* director = engine::Director::getInstance();
+    director->mainLoop();
+    director->mainLoop();
+    Run("local d = engine.Director:getInstance()\n"
+        "frames = d:getTotalFrames()\n"
+        "d:pause(); pausedAfterPause = d:isPaused()\n"
+        "text = string.format('%d', frames) .. table.concat({'a', 'b'}) .. tostring(math.floor(1.5))\n");
+    EXPECT_TRUE(director->isPaused());
+    lua_getglobal(L, "pausedAfterPause");
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_getglobal(L, "text");
+    EXPECT_STREQ(lua_tostring(L, -1), "2ab1");
+    lua_pop(L, 2);
+    Run("engine.Director:getInstance():resume()");
+    EXPECT_FALSE(director->isPaused());
+}
+
+TEST_F(LuaEngineTest, HandlerCallPassesArgumentsInOrderAndReadsTheResult)
+{
+    const struct {
+        const char* body;
+        int expected;
+    } cases[] = {
+        { "return a * 10 + b", 12 },
+        { "return 7.9", 7 },
+        { "return true", 1 },
+        { "return false", 0 },
+        { "return 'text'", 0 },
+        { "", 0 },
+    };
+    for (const auto& c : cases) {
+        const int handler = Handler(std::string("function(a, b) ") + c.body + " end");
+        ASSERT_GT(handler, 0);
+        lua_pushinteger(L, 1);
+        lua_pushinteger(L, 2);
+        EXPECT_EQ(m_engine->executeFunctionByHandler(handler, 2), c.expected) << c.body;
+        EXPECT_EQ(lua_gettop(L), 0) << c.body;
+    }
+}
+
+TEST_F(LuaEngineTest, HandlersAreNeverReusedAndRemovedOnesCallNothing)
+{
+    lua_pushinteger(L, 5);
+    EXPECT_EQ(m_engine->addHandler(-1), 0);
+    lua_pop(L, 1);
+
+    const int first = Handler("function() called = (called or 0) + 1; return 3 end");
+    m_engine->removeHandler(first);
+    const int second = Handler("function() return 4 end");
+    EXPECT_NE(first, second);
+
+    lua_pushstring(L, "dropped");
+    EXPECT_EQ(m_engine->executeFunctionByHandler(first, 1), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(m_engine->executeFunctionByHandler(second, 0), 4);
+    m_engine->pushHandler(first);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+    lua_getglobal(L, "called");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+}
+
+TEST_F(LuaEngineTest, ErrorsGoToTheScriptTracebackWhenItIsAFunction)
+{
+    const int handler = Handler("function() error('handler failed', 0) end");
+    EXPECT_EQ(m_engine->executeFunctionByHandler(handler, 0), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    Run("function __G__TRACKBACK__(message) reported = message; return 'ignored' end");
+    lua_pushinteger(L, 1);
+    EXPECT_EQ(m_engine->executeFunctionByHandler(handler, 1), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_getglobal(L, "reported");
+    EXPECT_STREQ(lua_tostring(L, -1), "handler failed");
+    lua_pop(L, 1);
+}
+
+} // namespace
