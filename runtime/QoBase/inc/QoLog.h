@@ -24,9 +24,10 @@ void LogInit(const char* folder);
 // otherwise writes the singleton assertion line and the message itself.
 int EngineWriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Debug-console hooks; they do nothing on this platform.
+// Debug-console hooks; they do nothing on this platform (DbgPrtOut reaches
+// only the test seam below).
 void DbgPrtCon(const char* format, ...);
-void DbgPrtOut(const char* format, ...);
+void DbgPrtOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Wall-clock time into `tv`; the time-zone argument is ignored.
 int GetTimeOfDay(struct timeval* tv, struct timezone* tz);
@@ -42,6 +43,10 @@ void QoLogSetScriptTraceHook(QoScriptTraceHook hook);
 // ring has dropped repeats), before the file and platform steps. Null removes it.
 using QoLogCapture = void (*)(const char* message, void* context);
 void QoLogSetCapture(QoLogCapture capture, void* context);
+
+// Test seam: receives every DbgPrtOut message, formatted whole (no length
+// limit, no ring). Null removes it.
+void QoLogSetDebugCapture(QoLogCapture capture, void* context);
 
 // Test seam: empties the five-slot ring of recent messages and rewinds its index.
 void QoLogResetRing();

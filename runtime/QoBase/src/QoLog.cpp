@@ -29,6 +29,8 @@ QoLogCapture g_capture = nullptr;
 void* g_captureContext = nullptr;
 QoLogCalendar g_calendar = nullptr;
 QoScriptTraceHook g_scriptTrace = nullptr;
+QoLogCapture g_debugCapture = nullptr;
+void* g_debugCaptureContext = nullptr;
 
 struct tm LocalCalendar()
 {
@@ -120,7 +122,24 @@ int EngineWriteLog(const char* format, ...)
 
 void DbgPrtCon(const char*, ...) {}
 
-void DbgPrtOut(const char*, ...) {}
+void DbgPrtOut(const char* format, ...)
+{
+    QoLogCapture capture;
+    void* context;
+    {
+        std::lock_guard<std::mutex> hold(g_logMutex);
+        capture = g_debugCapture;
+        context = g_debugCaptureContext;
+    }
+    if (!capture || !format)
+        return;
+    StringT text;
+    va_list args;
+    va_start(args, format);
+    text.FormatV(format, args);
+    va_end(args);
+    capture(text.c_str(), context);
+}
 
 int GetTimeOfDay(struct timeval* tv, struct timezone*)
 {
@@ -137,6 +156,13 @@ void QoLogSetCapture(QoLogCapture capture, void* context)
     std::lock_guard<std::mutex> hold(g_logMutex);
     g_capture = capture;
     g_captureContext = context;
+}
+
+void QoLogSetDebugCapture(QoLogCapture capture, void* context)
+{
+    std::lock_guard<std::mutex> hold(g_logMutex);
+    g_debugCapture = capture;
+    g_debugCaptureContext = context;
 }
 
 void QoLogResetRing()
