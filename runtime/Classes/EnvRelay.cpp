@@ -1,8 +1,14 @@
 #include "EnvRelay.h"
 
+#include "GameMisc/RelayEvent.h"
+#include "GameMisc/TouchEvent.h"
+#include "GameSystem/AndroidCpuUsage.h"
+#include "GameSystem/EnvCallbackFunc.h"
 #include "IQoMemery.h"
 #include "QoCheck.h"
+#include "QoUtil.h"
 
+#include <engine/Texture2D.h>
 #include <new>
 
 CEnvRelay* CEnvRelay::GetInstance()
@@ -26,8 +32,7 @@ bool CEnvRelay::InitEngine(const IEnvAdapter::EnvInfo& objEnvInfo)
     QO_IF_NOT_TEXT(IEnvAdapter::CreateInstance(), "IEnvAdapter::CreateInstance()") return false;
     const bool bBooted = IEnvAdapter::GetInstance()->OnInit(objEnvInfo);
     QO_IF_NOT_TEXT(bBooted, "IEnvAdapter::GetInstance().OnInit( objEnvInfo )") return false;
-    // The host callbacks are registered here once the reflect system exists
-    // (CEnvRoot::GetEnvSteps).
+    QO_IF_NOT_TEXT(CEnvCallbackFunc::Init(), "CEnvCallbackFunc::Init()") return false;
     return true;
 }
 
@@ -65,6 +70,75 @@ int CEnvRelay::GetFrameInterval()
     return root ? root->GetFrameInterval() : 0;
 }
 
+void CEnvRelay::Queue(const QoRelayEvtArgs& rArgs)
+{
+    IEnvAdapter* root = Root();
+    if (!root)
+        return;
+    if (IRelayEventListener* listener = root->GetRelayEvtListener())
+        listener->OnRelayEvent(rArgs);
+}
+
+void CEnvRelay::OnLogin(int nCode, const StringT& strData)
+{
+    Queue(QoRelayEvtArgs(RELAY_EVENT_LOGIN, nCode, 0, strData));
+}
+
+void CEnvRelay::OnLogout()
+{
+    Queue(QoRelayEvtArgs(RELAY_EVENT_LOGOUT, 0, 0, StringT()));
+}
+
+void CEnvRelay::OnkeyboardShow(bool bShown, int nValue)
+{
+    Queue(QoRelayEvtArgs(RELAY_EVENT_INPUT, bShown ? 1 : 0, nValue, StringT()));
+}
+
+void CEnvRelay::OnAutoPatch(int nResult)
+{
+    Queue(QoRelayEvtArgs(RELAY_EVENT_AUTOPATCH, nResult, 0, StringT()));
+}
+
+void CEnvRelay::OnPay(const StringT& strData)
+{
+    Queue(QoRelayEvtArgs(RELAY_EVENT_APP_BUYED, 0, 0, strData));
+}
+
+void CEnvRelay::SetDeviceToken(int nState, const StringT& strToken)
+{
+    Queue(QoRelayEvtArgs(RELAY_EVENT_DEVICE_TOKEN, nState, 0, strToken));
+}
+
+void CEnvRelay::StartIndicatorView()
+{
+    Queue(QoRelayEvtArgs(RELAY_EVENT_START_INDICATOR, 0, 0, StringT()));
+}
+
+void CEnvRelay::StopIndicatorView()
+{
+    Queue(QoRelayEvtArgs(RELAY_EVENT_STOP_INDICATOR, 0, 0, StringT()));
+}
+
+void CEnvRelay::OnServerLst(const StringT& strList)
+{
+    Queue(QoRelayEvtArgs(RELAY_EVENT_SERVER_LST, 0, 0, strList));
+}
+
+void CEnvRelay::CloseCallboard()
+{
+    Queue(QoRelayEvtArgs(RELAY_EVENT_CLOSE_CALLBOARD, 0, 0, StringT()));
+}
+
+void CEnvRelay::Transmit(int nFirst, int nSecond, const StringT& strData)
+{
+    Queue(QoRelayEvtArgs(RELAY_EVENT_TRANSMIT, nFirst, nSecond, strData));
+}
+
+void CEnvRelay::OnFBShareRst(const StringT& strResult)
+{
+    Queue(QoRelayEvtArgs(RELAY_EVENT_FB_SHARE_RST, 0, 0, strResult));
+}
+
 void CEnvRelay::OnApplicationEnterBackground()
 {
     if (IEnvAdapter* root = Root())
@@ -75,4 +149,71 @@ void CEnvRelay::OnApplicationEnterForeground()
 {
     if (IEnvAdapter* root = Root())
         root->OnApplicationEnterForeground();
+}
+
+void CEnvRelay::OnNetworkStatusChanged(int nStatus, int nDetail)
+{
+    if (IEnvAdapter* root = Root())
+        root->OnNetworkStatusChanged(nStatus, nDetail);
+}
+
+void CEnvRelay::OnMemoryLow()
+{
+    if (IEnvAdapter* root = Root())
+        root->OnMemoryLow(1);
+}
+
+void CEnvRelay::SetSdkFuncStatus(const StringT& strFunc, int nStatus)
+{
+    if (IEnvAdapter* root = Root())
+        root->OnSetSdkFuncStatus(strFunc, nStatus);
+}
+
+void CEnvRelay::UpdateMemoryInfo(
+    uint32_t uUsed, uint32_t uVirtual, uint32_t uAvailable, int nWarningLev, float fCpuUsage)
+{
+    if (IEnvAdapter* root = Root())
+        root->UpdateMemoryInfo(uUsed, uVirtual, uAvailable, nWarningLev, fCpuUsage);
+}
+
+void CEnvRelay::OnInputString(const StringT& strText)
+{
+    IEnvAdapter* root = Root();
+    if (!root)
+        return;
+    if (IInputEventListener* input = root->GetInputEvtListener()) {
+        input->OnTextChanged(strText);
+        input->OnChar(13);
+    }
+}
+
+void CEnvRelay::InitDefaultAlphaPixelFormat(int nTotalLimitMB, int nFreeMinMB)
+{
+    if (!Root())
+        return;
+    AndroidCpuUsage* sampler = AndroidCpuUsage::GetInstance();
+    if (!sampler)
+        return;
+    const long long total = static_cast<long long>(sampler->GetTotalMemory());
+    const long long avail = static_cast<long long>(sampler->GetAvailMemory());
+    if (total <= static_cast<long long>(nTotalLimitMB) * 1024
+        && avail >= static_cast<long long>(nFreeMinMB) * 1024)
+        engine::Texture2D::setDefaultAlphaPixelFormat(engine::Texture2D::PixelFormat::RGBA4444);
+}
+
+int CEnvRelay::OnTouchEvent(int nAction, float fX, float fY, int64_t lTime1, int64_t lTime2)
+{
+    IEnvAdapter* root = Root();
+    if (!root)
+        return 0;
+    ITouchEventListener* touch = root->GetTouchEvtListener();
+    if (!touch)
+        return 0;
+    MOTION_EVENT event;
+    event.nAction = nAction;
+    event.fX = fX;
+    event.fY = fY;
+    event.dTime1 = lTime1 != 0 ? static_cast<double>(lTime1) : static_cast<double>(TimeGetTime());
+    event.dTime2 = static_cast<double>(lTime2);
+    return touch->OnTouchEvent(event) ? 1 : 0;
 }
