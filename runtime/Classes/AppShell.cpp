@@ -80,8 +80,10 @@ bool AppShell::applicationDidFinishLaunching()
     if (!relay || !relay->InitEngine(info))
         return false;
     m_bLaunched = true;
-    // The autopatch-0 and device-token host events are queued here once the
-    // relay-event queue exists (CEnvRoot::GetEnvSteps).
+    // The first process step delivers these: autopatch 0 starts the scripts,
+    // then the device id reaches them (untrimmed).
+    relay->OnAutoPatch(0);
+    relay->SetDeviceToken(1, host.deviceId);
     return true;
 }
 

@@ -1,11 +1,15 @@
 #include "EnvRoot.h"
 
+#include "GameMisc/RelayEvent.h"
+#include "GameScript/QoLua.h"
+#include "GameSystem/ReflectSystem.h"
 #include "GameSystem/VariableSystem.h"
 #include "IEnvConfig.h"
 #include "KFDBSystem.h"
 #include "QoDirUtils.h"
 #include "QoFileAccess.h"
 #include "QoLog.h"
+#include "QoOpteEvtArgs.h"
 #include "QoPackageMgr.h"
 #include "QoUtil.h"
 
@@ -53,6 +57,22 @@ void EnsureFolder(const StringT& path)
         CQoDirUtils::MkDir(path);
 }
 
+int32_t OperateType(int32_t nAction)
+{
+    switch (nAction) {
+    case 0:
+        return QoOpteEvtArgs::OPTE_PRESS;
+    case 1:
+        return QoOpteEvtArgs::OPTE_RELEASE;
+    case 2:
+        return QoOpteEvtArgs::OPTE_MOVE;
+    default:
+        return QoOpteEvtArgs::OPTE_NONE;
+    }
+}
+
+const uint32_t kConsoleKey = 41;
+
 } // namespace
 
 const std::vector<CEnvRoot::EnvStep>& CEnvRoot::GetEnvSteps()
@@ -63,13 +83,13 @@ const std::vector<CEnvRoot::EnvStep>& CEnvRoot::GetEnvSteps()
         { "Launch", "empty scene", false },
         { "Launch", "environment record", false },
         { "Launch", "CEnvRelay::InitEngine", false },
-        { "Launch", "CEnvRelay::OnAutoPatch(0)", true },
-        { "Launch", "CEnvRelay::SetDeviceToken(1, device id)", true },
+        { "Launch", "CEnvRelay::OnAutoPatch(0)", false },
+        { "Launch", "CEnvRelay::SetDeviceToken(1, device id)", false },
 
         { "InitEngine", "IQoMemery::CreateInstance", false },
         { "InitEngine", "IEnvAdapter::CreateInstance", false },
         { "InitEngine", "OnInit", false },
-        { "InitEngine", "CEnvCallbackFunc::Init", true },
+        { "InitEngine", "CEnvCallbackFunc::Init", false },
 
         { "OnInit", "unique id, idfa, version name", false },
         { "OnInit", "engine log hook", false },
@@ -86,43 +106,43 @@ const std::vector<CEnvRoot::EnvStep>& CEnvRoot::GetEnvSteps()
         { "OnInit", "CQoUtil::Init", false },
         { "OnInit", "IEnvConfig::CreateInstance", false },
         { "OnInit", "frame rates from the System table", false },
-        { "OnInit", "CQoLua", true },
-        { "OnInit", "CQoLua::Init", true },
-        { "OnInit", "CRelayEvent", true },
-        { "OnInit", "CReflectSystem", true },
+        { "OnInit", "CQoLua", false },
+        { "OnInit", "CQoLua::Init", false },
+        { "OnInit", "CRelayEvent", false },
+        { "OnInit", "CReflectSystem", false },
         { "OnInit", "CNetMgr", true },
         { "OnInit", "CNetMgr::Init", true },
         { "OnInit", "CEngineDelegate", true },
 
         { "OnProcess", "ReloadAll when requested", false },
-        { "OnProcess", "touch input", true },
-        { "OnProcess", "relay events", true },
-        { "OnProcess", "CQoLua::Process", true },
+        { "OnProcess", "touch input", false },
+        { "OnProcess", "relay events", false },
+        { "OnProcess", "CQoLua::Process", false },
         { "OnProcess", "CNetMgr::Process", true },
 
         { "ReloadAll", "environment record", false },
-        { "ReloadAll", "CReflectSystem::CloneEvent", true },
+        { "ReloadAll", "CReflectSystem::CloneEvent", false },
         { "ReloadAll", "version name", false },
         { "ReloadAll", "OnDestroy", false },
         { "ReloadAll", "OnInit", false },
-        { "ReloadAll", "CReflectSystem::SetEvent", true },
-        { "ReloadAll", "CQoLua::Startup", true },
+        { "ReloadAll", "CReflectSystem::SetEvent", false },
+        { "ReloadAll", "CQoLua::Startup", false },
         { "ReloadAll", "clear reloading flag", false },
 
         { "OnDestroy", "CEngineDelegate", true },
         { "OnDestroy", "CNetMgr", true },
         { "OnDestroy", "CVariableSystem", false },
-        { "OnDestroy", "CReflectSystem", true },
-        { "OnDestroy", "CRelayEvent", true },
-        { "OnDestroy", "CQoLua", true },
+        { "OnDestroy", "CReflectSystem", false },
+        { "OnDestroy", "CRelayEvent", false },
+        { "OnDestroy", "CQoLua", false },
         { "OnDestroy", "IEnvConfig::ReleaseInstance", false },
         { "OnDestroy", "QoPackagesClose", false },
         { "OnDestroy", "CQoUtil", false },
         { "OnDestroy", "engine cache purge while reloading", false },
 
-        { "Root", "touch queue (CTouchEvent)", true },
-        { "Root", "speed calculator (CCalcuSpeed)", true },
-        { "Root", "IInputEventListener", true },
+        { "Root", "touch queue (CTouchEvent)", false },
+        { "Root", "speed calculator (CCalcuSpeed)", false },
+        { "Root", "IInputEventListener", false },
     };
     return steps;
 }
@@ -176,7 +196,13 @@ bool CEnvRoot::CreateManagers(const EnvInfo& rInfo, const StringT& strPatchPath)
     QO_IF_NOT_TEXT(IEnvConfig::CreateInstance(rInfo.strResPath), "IEnvConfig::CreateInstance( rInfo.strResPath )")
         return false;
     ApplySystemTable();
-    // The later managers are pending (see GetEnvSteps).
+    // The scripts' state is set up here; the scripts start on the first
+    // process step, when the launch's autopatch event is delivered.
+    QO_IF_NOT_TEXT(CQoLua::CreateSingleton(), "CQoLua::CreateSingleton()") return false;
+    QO_IF_NOT_TEXT(CQoLua::GetSingleton()->Init(), "SINGLETON(CQoLua).Init()") return false;
+    QO_IF_NOT_TEXT(CRelayEvent::CreateSingleton(), "CRelayEvent::CreateSingleton()") return false;
+    QO_IF_NOT_TEXT(CReflectSystem::CreateSingleton(), "CReflectSystem::CreateSingleton()") return false;
+    // The message channel and the engine delegate are pending (see GetEnvSteps).
     return true;
 }
 
@@ -225,6 +251,9 @@ void CEnvRoot::ApplySystemFrameRates(uint8_t ucMaxRenderFrameRate, uint8_t ucPro
 void CEnvRoot::OnDestroy()
 {
     CVariableSystem::ReleaseSingleton();
+    CReflectSystem::ReleaseSingleton();
+    CRelayEvent::ReleaseSingleton();
+    CQoLua::ReleaseSingleton();
     IEnvConfig::ReleaseInstance();
     if (CQoPackageMgr::HasSingleton())
         QoPackagesClose(nullptr);
@@ -241,6 +270,37 @@ void CEnvRoot::OnProcess()
 {
     if (m_bReloading)
         ReloadAll();
+    OnProcessOperate();
+    if (IRelayEventListener* relay = GetRelayEvtListener())
+        relay->OnProcess();
+    if (CQoLua* lua = CQoLua::GetSingleton())
+        lua->Process();
+}
+
+// Host clocks may run past 2^32 ms: the time goes through 64 bits and keeps
+// its low 32 bits, like the runtime's own wrapping clock. Nothing outside the
+// 64-bit range (or a NaN) reaches the conversion.
+uint32_t CEnvRoot::TouchTimeMs(double dTime)
+{
+    if (!(dTime > -9.2e18 && dTime < 9.2e18))
+        return 0;
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(dTime)));
+}
+
+// Every touch queued since the last step reaches the scripts, in order.
+void CEnvRoot::OnProcessOperate()
+{
+    MOTION_EVENT event;
+    while (m_touchEvent.PopTouchEvent(&event)) {
+        QoOpteEvtArgs args(OperateType(event.nAction));
+        args.m_nX = static_cast<int32_t>(event.fX);
+        args.m_nY = static_cast<int32_t>(event.fY);
+        m_calcuSpeed.CalcuInitSpeed(args, TouchTimeMs(event.dTime1));
+        if (CQoLua* lua = CQoLua::GetSingleton()) {
+            lua->CheckOperate();
+            lua->OnOperateEvent(args);
+        }
+    }
 }
 
 CEnvRoot::EnvInfo CEnvRoot::StoredEnvInfo() const
@@ -266,51 +326,73 @@ CEnvRoot::EnvInfo CEnvRoot::StoredEnvInfo() const
 void CEnvRoot::ReloadAll()
 {
     const EnvInfo info = StoredEnvInfo();
+    // The host callbacks are registered once, at the first boot: they move
+    // through the reload in a set of their own.
+    CQoEvtSet saved;
+    if (CReflectSystem* reflect = CReflectSystem::GetSingleton())
+        reflect->CloneEvent(saved);
     OnDestroy();
     OnInit(info);
+    if (CReflectSystem* reflect = CReflectSystem::GetSingleton())
+        reflect->SetEvent(saved);
+    if (CQoLua* lua = CQoLua::GetSingleton())
+        lua->Startup();
     m_bReloading = false;
 }
 
-// The managers these operations reach are pending (see GetEnvSteps): they
-// behave as when the manager is missing at run time.
-void CEnvRoot::ReachMissingManager()
+void CEnvRoot::OnMemoryLow(int nLevel)
 {
-    TSingletonLogMissing();
+    if (CQoLua* lua = CQoLua::GetSingleton())
+        lua->OnMemoryLow(nLevel);
 }
 
-void CEnvRoot::OnMemoryLow(int)
+void CEnvRoot::ChangeGameViewSize(int nWidth, int nHeight)
 {
-    ReachMissingManager();
+    if (CQoLua* lua = CQoLua::GetSingleton())
+        lua->ChangeGameViewSize(nWidth, nHeight);
 }
 
-void CEnvRoot::ChangeGameViewSize(int, int)
+void CEnvRoot::RegisterReflectEvent(int nEventId, const QoEvtFunc& handler)
 {
-    ReachMissingManager();
+    if (CReflectSystem* reflect = CReflectSystem::GetSingleton())
+        reflect->RegisterEvent(nEventId, handler);
 }
 
-void CEnvRoot::RegisterReflectEvent(int, const QoEvtFunc&)
+void CEnvRoot::OnNetworkStatusChanged(int nStatus, int nDetail)
 {
-    ReachMissingManager();
-}
-
-void CEnvRoot::OnNetworkStatusChanged(int, int)
-{
-    ReachMissingManager();
+    if (CQoLua* lua = CQoLua::GetSingleton())
+        lua->OnNetworkStatusChanged(nStatus, nDetail);
 }
 
 void CEnvRoot::OnApplicationEnterBackground()
 {
-    GetRelayEvtListener();
+    if (IRelayEventListener* relay = GetRelayEvtListener()) {
+        QoRelayEvtArgs args(RELAY_EVENT_ENTER_BACKGROUND, 0, 0, StringT());
+        relay->OnRelayEvent(args);
+    }
 }
 
 void CEnvRoot::OnApplicationEnterForeground()
 {
-    GetRelayEvtListener();
+    if (IRelayEventListener* relay = GetRelayEvtListener()) {
+        QoRelayEvtArgs args(RELAY_EVENT_ENTER_FOREGROUND, 0, 0, StringT());
+        relay->OnRelayEvent(args);
+    }
 }
 
-void CEnvRoot::OnSetSdkFuncStatus(const StringT&, int)
+void CEnvRoot::OnSetSdkFuncStatus(const StringT& strFunc, int nStatus)
 {
-    ReachMissingManager();
+    if (CQoLua* lua = CQoLua::GetSingleton())
+        lua->SetSdkFuncStatus(strFunc, nStatus);
+}
+
+bool CEnvRoot::OnKeyDown(uint32_t uKey)
+{
+    if (uKey == kConsoleKey) {
+        if (CQoLua* lua = CQoLua::GetSingleton())
+            lua->SwitchConsole();
+    }
+    return true;
 }
 
 void CEnvRoot::UpdateMemoryInfo(
@@ -328,19 +410,7 @@ void CEnvRoot::UpdateMemoryInfo(
     util->SetCurrentMem(info);
 }
 
-// The touch queue and the input behaviour are pending members (see GetEnvSteps).
-ITouchEventListener* CEnvRoot::GetTouchEvtListener()
-{
-    return nullptr;
-}
-
-IInputEventListener* CEnvRoot::GetInputEvtListener()
-{
-    return nullptr;
-}
-
 IRelayEventListener* CEnvRoot::GetRelayEvtListener()
 {
-    ReachMissingManager();
-    return nullptr;
+    return CRelayEvent::GetSingleton();
 }

@@ -3,13 +3,15 @@
 // runs the per-frame process step, rebuilds everything when a script asks for
 // a reload and releases the managers in a fixed order. Game thread only.
 
+#include "CalcuSpeed.h"
+#include "GameMisc/TouchEvent.h"
 #include "IEnvAdapter.h"
 #include "TSingleton.h"
 
 #include <cstdint>
 #include <vector>
 
-class CEnvRoot : public IEnvAdapter, public TSingleton<CEnvRoot> {
+class CEnvRoot : public IEnvAdapter, public IInputEventListener, public TSingleton<CEnvRoot> {
 public:
     // One step of the runtime's lifecycle. GetEnvSteps lists them phase by
     // phase in the order they run. A pending step belongs to a manager that is
@@ -48,9 +50,18 @@ public:
     void OnApplicationEnterBackground() override;
     void OnApplicationEnterForeground() override;
     void OnSetSdkFuncStatus(const StringT& strFunc, int nStatus) override;
-    ITouchEventListener* GetTouchEvtListener() override;
-    IInputEventListener* GetInputEvtListener() override;
+    ITouchEventListener* GetTouchEvtListener() override { return &m_touchEvent; }
+    IInputEventListener* GetInputEvtListener() override { return this; }
+    // The relay-event queue (assertion line when it is missing).
     IRelayEventListener* GetRelayEvtListener() override;
+
+    // Key 41 switches the script console; every key is accepted.
+    bool OnKeyDown(uint32_t uKey) override;
+    bool OnKeyUp(uint32_t) override { return true; }
+    // Text typed in the host's input box is accepted and dropped.
+    bool OnChar(uint8_t) override { return true; }
+    bool OnTextChanged(const StringT&) override { return true; }
+    bool IsHaveInputTarget() override { return false; }
 
     // Sets the frame interval and process rate from the System table's first
     // record: interval 1000 / max render rate (1000 when the rate is 0), process
@@ -58,6 +69,10 @@ public:
     // values; it is also the seam through which tests set the root's frame
     // interval.
     void ApplySystemFrameRates(uint8_t ucMaxRenderFrameRate, uint8_t ucProcessFrameRate);
+
+    // A touch's host time as the speed calculator takes it: milliseconds
+    // modulo 2^32 (0 for times beyond 64 bits).
+    static uint32_t TouchTimeMs(double dTime);
 
     // The reload runs at the start of the next process step.
     void SetReloadAll() { m_bReloading = true; }
@@ -71,11 +86,13 @@ private:
     bool CreateManagers(const EnvInfo& rInfo, const StringT& strPatchPath);
     static void CheckVersion(int32_t nVersion, const StringT& strPatchPath);
     static void SetSystemVariables(const EnvInfo& rInfo, const StringT& strPatchPath);
-    static void ReachMissingManager();
+    void OnProcessOperate();
     void ApplySystemTable();
     EnvInfo StoredEnvInfo() const;
     void ReloadAll();
 
+    CTouchEvent m_touchEvent;
+    CCalcuSpeed m_calcuSpeed;
     bool m_bReloading = false;
     StringT m_strUniqueId;
     StringT m_strVersionName;

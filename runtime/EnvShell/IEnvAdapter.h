@@ -8,8 +8,18 @@
 
 class QoEvtFunc;
 class ITouchEventListener;
-class IInputEventListener;
 class IRelayEventListener;
+
+// Key and text input from the host. Game thread only.
+class IInputEventListener {
+public:
+    virtual bool OnKeyDown(uint32_t uKey) = 0;
+    virtual bool OnKeyUp(uint32_t uKey) = 0;
+    virtual bool OnChar(uint8_t ucChar) = 0;
+    virtual bool OnTextChanged(const StringT& strText) = 0;
+    virtual bool IsHaveInputTarget() = 0;
+    virtual ~IInputEventListener() { }
+};
 
 class IEnvAdapter {
 public:

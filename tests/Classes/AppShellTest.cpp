@@ -1,5 +1,6 @@
 #include "EnvRelay.h"
 #include "EnvRoot.h"
+#include "GameMisc/RelayEvent.h"
 #include "GameSystem/VariableSystem.h"
 #include "IQoMemery.h"
 #include "LogCapture.h"
@@ -115,27 +116,24 @@ TEST_F(AppShellTest, BackgroundPausesAndForegroundResumesDirectorAndMusic)
     EXPECT_TRUE(FrameAt(20).bDrawn);
     ASSERT_EQ(1u, director->getTotalFrames());
 
-    {
-        // The relay-event queue that would carry the notice is not built yet.
-        LogCapture log;
-        m_app->applicationDidEnterBackground();
-        EXPECT_EQ(1u, CountLinesLike(log, kSingletonMissing));
-    }
+    // The scripts hear of it on the next process step.
+    CRelayEvent* relay = CRelayEvent::GetSingleton();
+    m_app->applicationDidEnterBackground();
+    EXPECT_EQ(1u, relay->GetQueuedCount());
     EXPECT_TRUE(director->isPaused());
     EXPECT_EQ(engine::SimpleAudioEngine::MusicState::Paused, audio->getMusicState());
     FrameAt(40);
     EXPECT_EQ(1u, director->getTotalFrames());
+    EXPECT_EQ(0u, relay->GetQueuedCount());
 
-    {
-        LogCapture log;
-        m_app->applicationWillEnterForeground();
-        EXPECT_EQ(1u, CountLinesLike(log, kSingletonMissing));
-    }
+    m_app->applicationWillEnterForeground();
+    EXPECT_EQ(1u, relay->GetQueuedCount());
     EXPECT_FALSE(director->isPaused());
     EXPECT_EQ(engine::SimpleAudioEngine::MusicState::Playing, audio->getMusicState());
     EXPECT_EQ("music/theme.mp3", audio->getMusicPath());
     FrameAt(60);
     EXPECT_EQ(2u, director->getTotalFrames());
+    EXPECT_EQ(0u, relay->GetQueuedCount());
     audio->stopBackgroundMusic();
 }
 

@@ -79,7 +79,12 @@ TEST_F(EnvRelayTest, DestroyEngineReportsLeaksAfterTheRootIsGone)
 
     LogCapture log;
     CEnvRelay::GetInstance()->DestroyEngine();
-    const std::vector<std::string> lines = log.Lines();
+    // The report's lines (the scripts' missing "OnSysShutdown" is logged too).
+    std::vector<std::string> lines;
+    for (const std::string& line : log.Lines()) {
+        if (line.find("Memery") != std::string::npos)
+            lines.push_back(line);
+    }
     ASSERT_EQ(3u, lines.size());
     EXPECT_EQ("-----------------Begin Module[EnvAndroid] Memery Check----------------", lines[0]);
     EXPECT_NE(std::string::npos, lines[1].find(", 24 bytes at line:42 in file test/leak."));

@@ -1,5 +1,8 @@
 #include "EnvRoot.h"
 
+#include "GameMisc/RelayEvent.h"
+#include "GameScript/QoLua.h"
+#include "GameSystem/ReflectSystem.h"
 #include "GameSystem/VariableSystem.h"
 #include "IEnvConfig.h"
 #include "LogCapture.h"
@@ -23,6 +26,11 @@
 #include <set>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
 
 namespace {
 
@@ -51,6 +59,12 @@ const ManagerProbe kManagers[] = {
     { "IEnvConfig::CreateInstance", [] { return IEnvConfig::GetInstance() != nullptr; },
         [] { return IEnvConfig::CreateInstance(""); }, &IEnvConfig::ReleaseInstance,
         "IEnvConfig::CreateInstance( rInfo.strResPath )", true },
+    { "CQoLua", &CQoLua::HasSingleton, &CQoLua::CreateSingleton, &CQoLua::ReleaseSingleton,
+        "CQoLua::CreateSingleton()", true },
+    { "CRelayEvent", &CRelayEvent::HasSingleton, &CRelayEvent::CreateSingleton, &CRelayEvent::ReleaseSingleton,
+        "CRelayEvent::CreateSingleton()", true },
+    { "CReflectSystem", &CReflectSystem::HasSingleton, &CReflectSystem::CreateSingleton,
+        &CReflectSystem::ReleaseSingleton, "CReflectSystem::CreateSingleton()", true },
 };
 
 const ManagerProbe* FindManager(const std::string& name)
@@ -168,7 +182,8 @@ TEST_F(EnvRootTest, EveryBuiltStepIsKnownToTheTests)
     const std::set<std::string> plainBootSteps
         = { "unique id, idfa, version name", "engine log hook", "LogInit", "document folder", "patch folder",
               "CVariableSystem::Init", "version check", "system variables",
-              "CQoUtil string resources and font", "CQoUtil::Init", "frame rates from the System table" };
+              "CQoUtil string resources and font", "CQoUtil::Init", "frame rates from the System table",
+              "CQoLua::Init" };
     const std::set<std::string> plainTeardownSteps
         = { "IEnvConfig::ReleaseInstance", "QoPackagesClose", "engine cache purge while reloading" };
     for (const CEnvRoot::EnvStep& step : StepsOf("OnInit")) {
@@ -402,11 +417,12 @@ TEST_F(EnvRootTest, FrameRatesFromTheSystemRecord)
     }
 }
 
-// The managers these operations reach are not part of the runtime yet: each
-// use writes the singleton assertion line and is skipped.
+// After the teardown the managers these operations reach are gone: each use
+// writes the singleton assertion line and is skipped.
 TEST_F(EnvRootTest, OperationsReachingAbsentManagersWriteTheMissingLine)
 {
     ASSERT_TRUE(Root().OnInit(m_info));
+    Root().OnDestroy();
     const QoEvtGlobalFuncObj handler([](QoEvtArgs&) { return 1; });
     const std::vector<std::pair<const char*, std::function<void()>>> uses = {
         { "OnMemoryLow", [] { Root().OnMemoryLow(1); } },
@@ -417,6 +433,7 @@ TEST_F(EnvRootTest, OperationsReachingAbsentManagersWriteTheMissingLine)
         { "OnApplicationEnterBackground", [] { Root().OnApplicationEnterBackground(); } },
         { "OnApplicationEnterForeground", [] { Root().OnApplicationEnterForeground(); } },
         { "GetRelayEvtListener", [] { EXPECT_EQ(nullptr, Root().GetRelayEvtListener()); } },
+        { "OnKeyDown(41)", [] { EXPECT_TRUE(Root().OnKeyDown(41)); } },
     };
     for (const auto& use : uses) {
         SCOPED_TRACE(use.first);
@@ -425,8 +442,115 @@ TEST_F(EnvRootTest, OperationsReachingAbsentManagersWriteTheMissingLine)
         EXPECT_EQ(1u, CountLinesLike(log, kSingletonMissing));
         EXPECT_EQ(1u, log.Lines().size());
     }
-    EXPECT_EQ(nullptr, Root().GetTouchEvtListener());
-    EXPECT_EQ(nullptr, Root().GetInputEvtListener());
+    // The touch queue and the input listener belong to the root itself.
+    EXPECT_NE(nullptr, Root().GetTouchEvtListener());
+    EXPECT_EQ(static_cast<IInputEventListener*>(&Root()), Root().GetInputEvtListener());
+}
+
+// Packs `hostAdapter` with the class library the host requires at setup as
+// res/script.pak and lists it in res/ini/data.ini.
+void MakeScriptRes(const std::string& res, const std::string& hostAdapter)
+{
+    TempDir tree;
+    ASSERT_TRUE(WriteFiles(tree.Path(),
+        { { "script/HostAdapter.lua", hostAdapter }, { "script/EnvConfig.lua", "" }, { "script/GameConfig.lua", "" },
+            { "script/base/dependencies/objectlua/init.lua", "" },
+            { "script/base/dependencies/objectlua/Mixin.lua", "" } }));
+    ASSERT_TRUE(WriteFiles(res, { { "ini/data.ini", "script.pak\n" } }));
+    ASSERT_TRUE(MakePackage(res + "script.pak", tree.Path(), { "script" }));
+}
+
+// The script global `calls` joined by "; ".
+std::string ScriptCalls()
+{
+    lua_State* L = CQoLua::GetSingleton()->GetState();
+    if (luaL_dostring(L, "return table.concat(calls, '; ')") != 0) {
+        const std::string error = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return error;
+    }
+    const std::string calls = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return calls;
+}
+
+const char kRecordingAdapter[] = R"(
+calls = {}
+local function note(...)
+    local parts = {}
+    for i = 1, select('#', ...) do parts[#parts + 1] = tostring(select(i, ...)) end
+    calls[#calls + 1] = table.concat(parts, ' ')
+end
+function OnSysStartup() end
+function OnProcess() note('OnProcess') end
+function OnMemoryLow(level) note('OnMemoryLow', level) end
+function ChangeGameViewSize(w, h) note('ChangeGameViewSize', w, h) end
+function OnNetworkStatusChanged(status, detail) note('OnNetworkStatusChanged', status, detail) end
+function SetSdkFuncStatus(name, status) note('SetSdkFuncStatus', name, status) end
+function OnSwitchConsole() note('OnSwitchConsole') end
+function CheckOperate() note('CheckOperate') end
+function OnEnterBackground() note('OnEnterBackground') end
+function OnEnterForeground() note('OnEnterForeground') end
+)";
+
+// Immediate notices reach the scripts at once; queued ones, and the touches
+// before them, in the next process step, which ends with "OnProcess".
+TEST_F(EnvRootTest, HostNoticesKeysAndTouchesReachTheScripts)
+{
+    MakeScriptRes(m_info.strResPath, kRecordingAdapter);
+    ASSERT_TRUE(Root().OnInit(m_info));
+    ASSERT_TRUE(CQoLua::GetSingleton()->Startup());
+    LogCapture log;
+    Root().OnMemoryLow(1);
+    Root().ChangeGameViewSize(480, 800);
+    Root().OnNetworkStatusChanged(1, 0);
+    Root().OnSetSdkFuncStatus("share", 1);
+    IInputEventListener* input = Root().GetInputEvtListener();
+    EXPECT_TRUE(input->OnKeyDown(41));
+    EXPECT_TRUE(input->OnKeyDown(42));
+    EXPECT_TRUE(input->OnKeyUp(41));
+    EXPECT_TRUE(input->OnChar(13));
+    EXPECT_TRUE(input->OnTextChanged("typed"));
+    EXPECT_FALSE(input->IsHaveInputTarget());
+    EXPECT_EQ(ScriptCalls(),
+        "OnMemoryLow 1; ChangeGameViewSize 480 800; OnNetworkStatusChanged 1 0; SetSdkFuncStatus share 1; "
+        "OnSwitchConsole");
+
+    Root().OnApplicationEnterBackground();
+    Root().OnApplicationEnterForeground();
+    ITouchEventListener* touches = Root().GetTouchEvtListener();
+    for (int32_t action : { 0, 2, 1, 5 }) {
+        MOTION_EVENT event;
+        event.nAction = action;
+        event.fX = 10.7f;
+        event.fY = 20.2f;
+        event.dTime1 = 1000.0 + action;
+        touches->OnTouchEvent(event);
+    }
+    ASSERT_TRUE(luaL_dostring(CQoLua::GetSingleton()->GetState(), "calls = {}") == 0);
+    Root().OnProcess();
+    EXPECT_EQ(ScriptCalls(),
+        "CheckOperate; CheckOperate; CheckOperate; CheckOperate; OnEnterBackground; OnEnterForeground; OnProcess");
+    MOTION_EVENT left;
+    EXPECT_FALSE(static_cast<CTouchEvent*>(touches)->PopTouchEvent(&left));
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(EnvRootTouchTime, HostTimesKeepTheirLowThirtyTwoBits)
+{
+    const struct {
+        double dTime;
+        uint32_t uMs;
+    } cases[] = {
+        { 0.0, 0u },
+        { 1040.9, 1040u },
+        { 4294967295.0, 4294967295u },
+        { 4294967296.0 + 1040.0, 1040u },
+        { 3.0 * 4294967296.0 + 7.0, 7u },
+        { 1e300, 0u },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.uMs, CEnvRoot::TouchTimeMs(c.dTime)) << c.dTime;
 }
 
 TEST_F(EnvRootTest, MemoryInfoBecomesTheUtilityRecord)
@@ -446,10 +570,24 @@ TEST_F(EnvRootTest, MemoryInfoBecomesTheUtilityRecord)
     EXPECT_EQ(1u, CountLinesLike(log, kSingletonMissing));
 }
 
-// Without a script host the engine's reports reach the log as data.
+// The engine's reports go to the scripts' "__G__TRACKBACK__" while the script
+// host exists, and to the log as data once it is gone.
 TEST_F(EnvRootTest, EngineReportsGoThroughTheInstalledHook)
 {
+    MakeScriptRes(m_info.strResPath,
+        "reports = {}\nfunction __G__TRACKBACK__(text) reports[#reports + 1] = text return text end\n");
     ASSERT_TRUE(Root().OnInit(m_info));
+    ASSERT_TRUE(CQoLua::GetSingleton()->Require("HostAdapter"));
+    {
+        LogCapture log;
+        engine::Log("cannot read %s", "ui/%s%n.png");
+        EXPECT_TRUE(log.Lines().empty());
+        lua_State* L = CQoLua::GetSingleton()->GetState();
+        ASSERT_EQ(0, luaL_dostring(L, "return reports[1]"));
+        EXPECT_STREQ("cannot read ui/%s%n.png", lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    Root().OnDestroy();
     LogCapture log;
     engine::Log("cannot read %s", "ui/%s%n.png");
     EXPECT_EQ(1u, CountLinesLike(log, kSingletonMissing));

@@ -77,8 +77,9 @@ TEST(BootFlow, LaunchFramesTeardownLeaveTheLogAndTheVariableFile)
         EXPECT_EQ(60, steps);
         EXPECT_EQ(60, draws);
         EXPECT_EQ(60u, engine::Director::getInstance()->getTotalFrames());
-        engine::Log("engine report for %s", "missing.png");
         CEnvRelay::GetInstance()->DestroyEngine();
+        // The script host is gone with the teardown.
+        engine::Log("engine report for %s", "missing.png");
     }
     engine::Director::destroyInstance();
     engine::SetLogHook(nullptr);

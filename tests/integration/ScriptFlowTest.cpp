@@ -1,0 +1,171 @@
+// A launch on packaged scripts, host events and touches reaching them, a reload
+// and six hundred frames, driven as the host drives them (no Java VM), with the
+// memory tracker watching.
+
+#include "AppShell.h"
+#include "EnvRelay.h"
+#include "EnvRoot.h"
+#include "GameScript/QoLua.h"
+#include "GameSystem/ReflectSystem.h"
+#include "IEnvAdapter.h"
+#include "IQoMemery.h"
+#include "LogCapture.h"
+#include "QoLog.h"
+#include "QoPackFixture.h"
+#include "QoUtil.h"
+#include "TempDir.h"
+
+#include <engine/Director.h>
+#include <engine/HostValues.h>
+#include <engine/Log.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace {
+
+uint32_t g_clockMs = 0;
+
+uint32_t TestClock()
+{
+    return g_clockMs;
+}
+
+int g_reflectCalls = 0;
+
+int32_t CountReflect(QoEvtArgs&)
+{
+    ++g_reflectCalls;
+    return 1;
+}
+
+const char kHostAdapter[] = R"(
+calls = {}
+frames = 0
+local function note(...)
+    local parts = {}
+    for i = 1, select('#', ...) do parts[#parts + 1] = tostring(select(i, ...)) end
+    calls[#calls + 1] = table.concat(parts, ' ')
+end
+function OnSysStartup() note('OnSysStartup', type(Object)) end
+function OnProcess() frames = frames + 1 end
+function OnSysShutdown() end
+function OnLogin(code, data) note('OnLogin', code, data) end
+function OnDeviceToken(state, token) note('OnDeviceToken', state, token) end
+function OnEnterBackground() note('OnEnterBackground') end
+function OnEnterForeground() note('OnEnterForeground') end
+function CheckOperate() note('CheckOperate') end
+function OnServerLst(list) note('OnServerLst', list) end
+)";
+
+// The script global `calls` as a list, and empties it.
+std::vector<std::string> TakeCalls()
+{
+    std::vector<std::string> out;
+    lua_State* L = CQoLua::GetSingleton()->GetState();
+    lua_getglobal(L, "calls");
+    for (int i = 1; lua_istable(L, -1); ++i) {
+        lua_rawgeti(L, -1, i);
+        if (!lua_isstring(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        out.emplace_back(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_setglobal(L, "calls");
+    return out;
+}
+
+int ScriptFrames()
+{
+    lua_State* L = CQoLua::GetSingleton()->GetState();
+    lua_getglobal(L, "frames");
+    const int frames = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    return frames;
+}
+
+using Calls = std::vector<std::string>;
+
+TEST(ScriptFlow, HostEventsTouchesAndAReloadReachThePackagedScriptsWithoutLeaks)
+{
+    TempDir dir;
+    const std::string res = dir / "res/";
+    ASSERT_TRUE(WriteFiles(dir / "tree/",
+        { { "script/HostAdapter.lua", kHostAdapter }, { "script/EnvConfig.lua", "" }, { "script/GameConfig.lua", "" },
+            { "script/base/dependencies/objectlua/init.lua", "Object = {}\n" },
+            { "script/base/dependencies/objectlua/Mixin.lua", "Mixin = {}\n" } }));
+    ASSERT_TRUE(WriteFiles(res, { { "ini/data.ini", "script.pak\n" } }));
+    ASSERT_TRUE(MakePackage(res + "script.pak", dir / "tree/", { "script" }));
+
+    engine::HostValues& host = engine::GetHostValues();
+    host.externalAssetPath = res;
+    host.externalDocPath = dir / "doc/";
+    host.packageVersion = 3;
+    host.deviceId = "device-9";
+    QoSetTimeSource(&TestClock);
+    g_clockMs = 0;
+    LogCapture log;
+
+    engine::Director::getInstance();
+    auto* view = new engine::GLView("script-flow");
+    view->setFrameSize(720, 1280);
+    {
+        AppShell app(view);
+        ASSERT_TRUE(app.run());
+        IQoMemery::GetInstance()->EnableDumpMemeryLeak(true);
+        CEnvRelay* relay = CEnvRelay::GetInstance();
+        // Before the first step: it waits behind the launch's autopatch event.
+        relay->OnLogin(0, "user-1");
+
+        uint32_t frame = 0;
+        auto step = [&]() {
+            g_clockMs = ++frame * 1000 / 60;
+            app.FrameStep(1.0f / 60);
+        };
+        step();
+        EXPECT_EQ(TakeCalls(), (Calls { "OnSysStartup table", "OnDeviceToken 1 device-9", "OnLogin 0 user-1" }));
+
+        app.applicationDidEnterBackground();
+        app.applicationWillEnterForeground();
+        relay->OnTouchEvent(0, 10.7f, 20.2f, 0, 0);
+        relay->OnTouchEvent(1, 12.0f, 20.0f, 0, 0);
+        step();
+        EXPECT_EQ(TakeCalls(), (Calls { "CheckOperate", "CheckOperate", "OnEnterBackground", "OnEnterForeground" }));
+
+        // A handler registered before a reload still fires after it; the
+        // scripts start again in a fresh state; host events queued before the
+        // reload are lost with the queue.
+        IEnvAdapter::GetInstance()->RegisterReflectEvent(40, QoEvtGlobalFuncObj(&CountReflect));
+        relay->OnServerLst("lost in the reload");
+        CEnvRoot::GetSingleton()->SetReloadAll();
+        step();
+        EXPECT_EQ(TakeCalls(), (Calls { "OnSysStartup table" }));
+        while (frame < 600)
+            step();
+        QoReflectEvtArgs fire(40);
+        EXPECT_EQ(1, CReflectSystem::GetSingleton()->FireEvent(fire));
+        EXPECT_EQ(1, g_reflectCalls);
+        EXPECT_GT(ScriptFrames(), 500);
+
+        CEnvRelay::GetInstance()->DestroyEngine();
+    }
+    engine::Director::destroyInstance();
+    engine::SetLogHook(nullptr);
+    QoSetTimeSource(nullptr);
+    LogInit("");
+
+    EXPECT_FALSE(log.Contains("*IF_NOT("));
+    // With tracking on, any block still held would be listed here.
+    EXPECT_FALSE(log.Contains("Memery Check"));
+    EXPECT_FALSE(log.Contains("stack traceback"));
+}
+
+} // namespace
