@@ -1,8 +1,12 @@
 // The application's frame step when nothing is due (a booted runtime, the
-// clock held still just after a step) against two real clock reads.
+// clock held still just after a step) against two real clock reads; and one
+// whole process step of that runtime, whose scripts define every callback
+// empty (the touch pass, the relay-event queue, "OnProcess"), reported in
+// microseconds: the budget a game's own OnProcess starts from.
 #include "AppShell.h"
 #include "EnvRelay.h"
 #include "QoLog.h"
+#include "QoPackFixture.h"
 #include "QoUtil.h"
 
 #include <android/log_capture.h>
@@ -44,15 +48,36 @@ void BM_TwoClockReads(benchmark::State& state)
 }
 BENCHMARK(BM_TwoClockReads);
 
+void BM_ProcessStepEmptyCallbacks(benchmark::State& state)
+{
+    CEnvRelay* relay = CEnvRelay::GetInstance();
+    for (auto _ : state)
+        relay->Process();
+}
+BENCHMARK(BM_ProcessStepEmptyCallbacks)->Unit(benchmark::kMicrosecond);
+
 void Silent(int, const char*, const char*, void*) { }
 
-// Boots as the host does and runs the first frame's step and draw, so the
-// held clock leaves nothing due.
-bool Boot(const std::string& doc)
+const char kHostAdapter[] = "function OnSysStartup() end\n"
+                            "function OnProcess() end\n"
+                            "function CheckOperate() end\n"
+                            "function OnDeviceToken() end\n";
+
+// Boots as the host does on a packaged HostAdapter and runs the first frame's
+// step (which starts the scripts) and draw, so the held clock leaves nothing due.
+bool Boot(const std::string& folder)
 {
+    const std::string res = folder + "res/";
+    if (!WriteFiles(folder + "tree/",
+            { { "script/HostAdapter.lua", kHostAdapter },
+                { "script/base/dependencies/objectlua/init.lua", "" },
+                { "script/base/dependencies/objectlua/Mixin.lua", "" } })
+        || !WriteFiles(res, { { "ini/data.ini", "script.pak\n" } })
+        || !MakePackage(res + "script.pak", folder + "tree/", { "script" }))
+        return false;
     engine::HostValues& host = engine::GetHostValues();
-    host.externalDocPath = doc;
-    host.externalAssetPath = doc;
+    host.externalDocPath = folder + "doc/";
+    host.externalAssetPath = res;
     host.packageVersion = 1;
     auto* view = new engine::GLView("bench");
     view->setFrameSize(720, 1280);
