@@ -144,6 +144,39 @@ TEST_F(QoLuaSearchTest, PackagedAndLooseFilesAreFoundPatchFirst)
     EXPECT_EQ(Require("rules"), "ok:patched");
 }
 
+int AppendChunk(lua_State*, const void* data, size_t size, void* out)
+{
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+    return 0;
+}
+
+// The precompiled form of a Lua source text.
+std::string Precompile(const std::string& source)
+{
+    std::string bytes;
+    lua_State* L = luaL_newstate();
+    if (luaL_loadstring(L, source.c_str()) == 0)
+        lua_dump(L, AppendChunk, &bytes);
+    lua_close(L);
+    return bytes;
+}
+
+// Lua 5.1 runs precompiled chunks unverified: downloaded (patch folder) ones
+// are refused, shipped (packaged) ones load; source loads from the patch folder.
+TEST_F(QoLuaSearchTest, PrecompiledChunksLoadOnlyFromWhatTheGameShipped)
+{
+    const std::string compiled = Precompile("return 'compiled'");
+    ASSERT_FALSE(compiled.empty());
+    Start({ { "script/shipped.dat", compiled } });
+    EXPECT_EQ(Require("shipped"), "ok:compiled");
+    ASSERT_TRUE(WriteFiles(m_res.Patch(), { { "script/shipped.dat", compiled } }));
+    EXPECT_EQ(Require("shipped"),
+        "error:error loading module 'shipped' from file 'script/shipped.dat':\n\t"
+        "precompiled chunk refused outside the packages and the resource folder");
+    ASSERT_TRUE(WriteFiles(m_res.Patch(), { { "script/shipped.dat", "return 'patched source'" } }));
+    EXPECT_EQ(Require("shipped"), "ok:patched source");
+}
+
 TEST_F(QoLuaSearchTest, LoadFailuresNameTheModuleAndTheFile)
 {
     Start({ { "script/bad.lua", "return +" } });
