@@ -3,6 +3,7 @@
 
 #include "KFDBInfoFinderImpl.h"
 #include "LogCapture.h"
+#include "Precompile.h"
 #include "QoFileAccess.h"
 #include "QoPackFixture.h"
 #include "TempDir.h"
@@ -63,22 +64,6 @@ bool HasAssertSucc(const LogCapture& log)
     return log.Contains("*ASSERT(succ) in ");
 }
 
-int AppendChunk(lua_State*, const void* data, size_t size, void* out)
-{
-    static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
-    return 0;
-}
-
-// The precompiled form of a Lua source text.
-std::string Precompile(const std::string& source)
-{
-    std::string bytes;
-    lua_State* L = luaL_newstate();
-    if (luaL_loadstring(L, source.c_str()) == 0)
-        lua_dump(L, AppendChunk, &bytes);
-    lua_close(L);
-    return bytes;
-}
 
 TEST_F(LoadLuaConfigTest, EmptyScriptsLeaveExactlyTheBuiltinTables)
 {

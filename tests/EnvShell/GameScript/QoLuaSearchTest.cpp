@@ -1,6 +1,7 @@
 // Modules found by `require` through the host's searcher and search path.
 #include "GameScript/QoLua.h"
 #include "LuaHost.h"
+#include "Precompile.h"
 #include "ScriptRes.h"
 #include "StringT.h"
 
@@ -144,22 +145,6 @@ TEST_F(QoLuaSearchTest, PackagedAndLooseFilesAreFoundPatchFirst)
     EXPECT_EQ(Require("rules"), "ok:patched");
 }
 
-int AppendChunk(lua_State*, const void* data, size_t size, void* out)
-{
-    static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
-    return 0;
-}
-
-// The precompiled form of a Lua source text.
-std::string Precompile(const std::string& source)
-{
-    std::string bytes;
-    lua_State* L = luaL_newstate();
-    if (luaL_loadstring(L, source.c_str()) == 0)
-        lua_dump(L, AppendChunk, &bytes);
-    lua_close(L);
-    return bytes;
-}
 
 // Lua 5.1 runs precompiled chunks unverified: downloaded (patch folder) ones
 // are refused, shipped (packaged) ones load; source loads from the patch folder.
