@@ -8,11 +8,10 @@
 #include "QoLog.h"
 #include "QoPackFixture.h"
 #include "QoUtil.h"
+#include "RatioReporter.h"
 
 #include <android/log_capture.h>
 #include <benchmark/benchmark.h>
-
-#include "RatioReporter.h"
 #include <engine/Director.h>
 #include <engine/HostValues.h>
 #include <engine/Log.h>
@@ -105,7 +104,7 @@ int main(int argc, char** argv)
     AndroidLogSetCapture(&Silent, nullptr, true);
     int status = 1;
     if (Boot(folder + "/")) {
-        RatioReporter reporter({{"BM_FrameStepNothingDue", "BM_TwoClockReads", 1.5}});
+        RatioReporter reporter({ { "BM_FrameStepNothingDue", "BM_TwoClockReads", 1.5 } });
         benchmark::RunSpecifiedBenchmarks(&reporter);
         status = 0;
     }

@@ -18,6 +18,8 @@
 #include "TEvent.h"
 #include "TempDir.h"
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <engine/Director.h>
 #include <engine/Log.h>
@@ -61,8 +63,8 @@ const ManagerProbe kManagers[] = {
         "IEnvConfig::CreateInstance( rInfo.strResPath )", true },
     { "CQoLua", &CQoLua::HasSingleton, &CQoLua::CreateSingleton, &CQoLua::ReleaseSingleton,
         "CQoLua::CreateSingleton()", true },
-    { "CRelayEvent", &CRelayEvent::HasSingleton, &CRelayEvent::CreateSingleton, &CRelayEvent::ReleaseSingleton,
-        "CRelayEvent::CreateSingleton()", true },
+    { "CRelayEvent", &CRelayEvent::HasSingleton, &CRelayEvent::CreateSingleton,
+        &CRelayEvent::ReleaseSingleton, "CRelayEvent::CreateSingleton()", true },
     { "CReflectSystem", &CReflectSystem::HasSingleton, &CReflectSystem::CreateSingleton,
         &CReflectSystem::ReleaseSingleton, "CReflectSystem::CreateSingleton()", true },
 };
@@ -179,11 +181,10 @@ TEST_F(EnvRootTest, BootCreatesFoldersManagersAndInstallsTheLogs)
 // one of the steps below. A step that gets built must be added here.
 TEST_F(EnvRootTest, EveryBuiltStepIsKnownToTheTests)
 {
-    const std::set<std::string> plainBootSteps
-        = { "unique id, idfa, version name", "engine log hook", "LogInit", "document folder", "patch folder",
-              "CVariableSystem::Init", "version check", "system variables",
-              "CQoUtil string resources and font", "CQoUtil::Init", "frame rates from the System table",
-              "CQoLua::Init" };
+    const std::set<std::string> plainBootSteps = { "unique id, idfa, version name", "engine log hook",
+        "LogInit", "document folder", "patch folder", "CVariableSystem::Init", "version check",
+        "system variables", "CQoUtil string resources and font", "CQoUtil::Init",
+        "frame rates from the System table", "CQoLua::Init" };
     const std::set<std::string> plainTeardownSteps
         = { "IEnvConfig::ReleaseInstance", "QoPackagesClose", "engine cache purge while reloading" };
     for (const CEnvRoot::EnvStep& step : StepsOf("OnInit")) {
@@ -391,6 +392,16 @@ TEST_F(EnvRootTest, BootTakesFrameRatesFromTheSystemTable)
         EXPECT_FALSE(log.Contains("Open System failed"));
         EXPECT_EQ(c.nInterval, Root().GetFrameInterval());
         EXPECT_EQ(c.nRate, Root().GetProcessFrameRate());
+        // The scripts reach the same table through the database's globals.
+        lua_State* L = CQoLua::GetSingleton()->GetState();
+        ASSERT_EQ(0,
+            luaL_dostring(L,
+                "return tostring(KFDBGetRecordAmt('System')) .. ':' .. type((KFDBGetRecordByIdx('System', "
+                "1)))"))
+            << lua_tostring(L, -1);
+        const auto rows = std::count(c.rows, c.rows + std::strlen(c.rows), '\n');
+        EXPECT_EQ(std::to_string(rows) + (rows ? ":table" : ":nil"), lua_tostring(L, -1));
+        lua_pop(L, 1);
         Root().OnDestroy();
         EXPECT_EQ(nullptr, IEnvConfig::GetInstance());
         // A fresh root for the next case, with the default rates.
@@ -453,8 +464,8 @@ void MakeScriptRes(const std::string& res, const std::string& hostAdapter)
 {
     TempDir tree;
     ASSERT_TRUE(WriteFiles(tree.Path(),
-        { { "script/HostAdapter.lua", hostAdapter }, { "script/EnvConfig.lua", "" }, { "script/GameConfig.lua", "" },
-            { "script/base/dependencies/objectlua/init.lua", "" },
+        { { "script/HostAdapter.lua", hostAdapter }, { "script/EnvConfig.lua", "" },
+            { "script/GameConfig.lua", "" }, { "script/base/dependencies/objectlua/init.lua", "" },
             { "script/base/dependencies/objectlua/Mixin.lua", "" } }));
     ASSERT_TRUE(WriteFiles(res, { { "ini/data.ini", "script.pak\n" } }));
     ASSERT_TRUE(MakePackage(res + "script.pak", tree.Path(), { "script" }));
@@ -530,7 +541,8 @@ TEST_F(EnvRootTest, HostNoticesKeysAndTouchesReachTheScripts)
     ASSERT_TRUE(luaL_dostring(CQoLua::GetSingleton()->GetState(), "calls = {}") == 0);
     Root().OnProcess();
     EXPECT_EQ(ScriptCalls(),
-        "CheckOperate; CheckOperate; CheckOperate; CheckOperate; OnEnterBackground; OnEnterForeground; OnProcess");
+        "CheckOperate; CheckOperate; CheckOperate; CheckOperate; OnEnterBackground; OnEnterForeground; "
+        "OnProcess");
     MOTION_EVENT left;
     EXPECT_FALSE(static_cast<CTouchEvent*>(touches)->PopTouchEvent(&left));
     EXPECT_TRUE(log.Lines().empty());

@@ -99,7 +99,8 @@ TEST(ScriptFlow, HostEventsTouchesAndAReloadReachThePackagedScriptsWithoutLeaks)
     TempDir dir;
     const std::string res = dir / "res/";
     ASSERT_TRUE(WriteFiles(dir / "tree/",
-        { { "script/HostAdapter.lua", kHostAdapter }, { "script/EnvConfig.lua", "" }, { "script/GameConfig.lua", "" },
+        { { "script/HostAdapter.lua", kHostAdapter }, { "script/EnvConfig.lua", "" },
+            { "script/GameConfig.lua", "" },
             { "script/base/dependencies/objectlua/init.lua", "Object = {}\n" },
             { "script/base/dependencies/objectlua/Mixin.lua", "Mixin = {}\n" } }));
     ASSERT_TRUE(WriteFiles(res, { { "ini/data.ini", "script.pak\n" } }));
@@ -131,14 +132,16 @@ TEST(ScriptFlow, HostEventsTouchesAndAReloadReachThePackagedScriptsWithoutLeaks)
             app.FrameStep(1.0f / 60);
         };
         step();
-        EXPECT_EQ(TakeCalls(), (Calls { "OnSysStartup table", "OnDeviceToken 1 device-9", "OnLogin 0 user-1" }));
+        EXPECT_EQ(
+            TakeCalls(), (Calls { "OnSysStartup table", "OnDeviceToken 1 device-9", "OnLogin 0 user-1" }));
 
         app.applicationDidEnterBackground();
         app.applicationWillEnterForeground();
         relay->OnTouchEvent(0, 10.7f, 20.2f, 0, 0);
         relay->OnTouchEvent(1, 12.0f, 20.0f, 0, 0);
         step();
-        EXPECT_EQ(TakeCalls(), (Calls { "CheckOperate", "CheckOperate", "OnEnterBackground", "OnEnterForeground" }));
+        EXPECT_EQ(TakeCalls(),
+            (Calls { "CheckOperate", "CheckOperate", "OnEnterBackground", "OnEnterForeground" }));
 
         // A handler registered before a reload still fires after it; the
         // scripts start again in a fresh state; host events queued before the

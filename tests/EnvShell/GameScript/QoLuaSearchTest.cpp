@@ -145,7 +145,6 @@ TEST_F(QoLuaSearchTest, PackagedAndLooseFilesAreFoundPatchFirst)
     EXPECT_EQ(Require("rules"), "ok:patched");
 }
 
-
 // Lua 5.1 runs precompiled chunks unverified: downloaded (patch folder) ones
 // are refused, shipped (packaged) ones load; source loads from the patch folder.
 TEST_F(QoLuaSearchTest, PrecompiledChunksLoadOnlyFromWhatTheGameShipped)
