@@ -188,14 +188,13 @@ bool CEnvRoot::CreateManagers(const EnvInfo& rInfo, const StringT& strPatchPath)
     SetSystemVariables(rInfo, strPatchPath);
     const bool bMounted = QOR_OK == QoPackagesInit(rInfo.strResPath.c_str(), strPatchPath.c_str());
     QO_IF_NOT_TEXT(bMounted, "QOR_OK == QoPackagesInit( rInfo.strResPath.c_str(), strPatchPath.c_str() )")
-    return false;
+        return false;
     // The utility singleton reads its string resources and font through the
     // packages just mounted.
     QO_IF_NOT_TEXT(CQoUtil::CreateSingleton(), "CQoUtil::CreateSingleton()") return false;
     QO_IF_NOT_TEXT(CQoUtil::GetSingleton()->Init(), "SINGLETON( CQoUtil ).Init( )") return false;
-    QO_IF_NOT_TEXT(
-        IEnvConfig::CreateInstance(rInfo.strResPath), "IEnvConfig::CreateInstance( rInfo.strResPath )")
-    return false;
+    const bool bConfig = IEnvConfig::CreateInstance(rInfo.strResPath);
+    QO_IF_NOT_TEXT(bConfig, "IEnvConfig::CreateInstance( rInfo.strResPath )") return false;
     ApplySystemTable();
     // The scripts' state is set up here; the scripts start on the first
     // process step, when the launch's autopatch event is delivered.
