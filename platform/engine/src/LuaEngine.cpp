@@ -13,6 +13,34 @@ namespace engine {
 
 namespace {
 
+// The key is on top of the stack; its value replaces it.
+int GetGlobalField(lua_State* L)
+{
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    return 1;
+}
+
+} // namespace
+
+void pushScriptGlobal(lua_State* L, const char* name)
+{
+    // A plain read serves every defined global; only a missing one can reach
+    // a metatable, whose __index may raise.
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isnil(L, -1) || !lua_getmetatable(L, LUA_GLOBALSINDEX))
+        return;
+    lua_pop(L, 2);
+    lua_pushcfunction(L, GetGlobalField);
+    lua_pushstring(L, name);
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
+namespace {
+
 // Engine objects live outside the runtime's memory tracker, like the director.
 LuaEngine* s_defaultEngine = nullptr;
 
@@ -96,7 +124,7 @@ int LuaEngine::executeFunctionByHandler(int handler, int numArgs)
     }
     lua_insert(L, base + 1);
     int messageHandler = 0;
-    lua_getglobal(L, "__G__TRACKBACK__");
+    pushScriptGlobal(L, "__G__TRACKBACK__");
     if (lua_isfunction(L, -1)) {
         lua_insert(L, base + 1);
         messageHandler = base + 1;

@@ -114,7 +114,7 @@ template <class... Args> int CallGlobal(lua_State* L, const char* szName, const 
 {
     if (!L)
         return LUA_ERRRUN;
-    lua_getglobal(L, szName);
+    engine::pushScriptGlobal(L, szName);
     (Push(L, args), ...);
     return CQoLua::LuaCall(L, static_cast<int>(sizeof...(Args)), 0);
 }
@@ -204,7 +204,7 @@ bool CQoLua::Require(const char* szModule)
     lua_State* L = m_pLuaState;
     if (!L)
         return false;
-    lua_getglobal(L, "require");
+    engine::pushScriptGlobal(L, "require");
     lua_pushstring(L, szModule);
     return LuaCall(L, 1, 0) == 0;
 }
@@ -252,7 +252,7 @@ StringT CQoLua::Traceback(const char* szMessage)
     if (!L)
         return strMessage;
     const int nTop = lua_gettop(L);
-    lua_getglobal(L, "__G__TRACKBACK__");
+    engine::pushScriptGlobal(L, "__G__TRACKBACK__");
     if (!lua_isfunction(L, -1)) {
         lua_settop(L, nTop);
         return strMessage;
@@ -381,7 +381,7 @@ bool CQoLua::OnOperateEvent(QoOpteEvtArgs&)
 void DbgDecoda(lua_State* L, const char* szText)
 {
     QO_IF_NOT_TEXT(L && szText, "L && pszStr") return;
-    lua_getglobal(L, "DbgDecoda");
+    engine::pushScriptGlobal(L, "DbgDecoda");
     lua_pushstring(L, szText);
     if (lua_pcall(L, 1, 0, 0) != 0)
         lua_pop(L, 1);

@@ -123,6 +123,28 @@ TEST_F(QoLuaCallTest, MissingOnProcessFailsEveryFrame)
     EXPECT_EQ(m_host->Eval("frames"), "1");
 }
 
+// Scripts often make reading an undefined global an error (a strict-globals
+// module): the host's lookups must not let that error escape into native code,
+// and globals served through the metatable are still found.
+TEST_F(QoLuaCallTest, GlobalsBehindARaisingMetatableAreLookedUpSafely)
+{
+    ASSERT_EQ(m_host->Run("local served = { OnLogin = function(code, data) seen = code .. data end }\n"
+                          "setmetatable(_G, { __index = function(_, name)\n"
+                          "    if served[name] then return served[name] end\n"
+                          "    error('undefined global ' .. name, 2)\n"
+                          "end })"),
+        "");
+    DebugOutput debug;
+    EXPECT_NE(Lua()->Process(), 0);
+    EXPECT_EQ(Lua()->Traceback("as it was"), "as it was");
+    EXPECT_FALSE(Lua()->Require("anything"));
+    EXPECT_TRUE(Lua()->Login(7, "-ok"));
+    EXPECT_EQ(m_host->Eval("rawget(_G, 'seen')"), "7-ok");
+    EXPECT_EQ(lua_gettop(L), m_host->BaseTop());
+    ASSERT_EQ(debug.Lines().size(), 2u);
+    EXPECT_EQ(debug.Lines()[0].rfind("attempt to call a nil value", 0), 0u) << debug.Lines()[0];
+}
+
 TEST_F(QoLuaCallTest, TracebackUsesTheScriptGlobalWhenItIsAFunction)
 {
     const struct {

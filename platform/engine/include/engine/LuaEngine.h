@@ -8,6 +8,11 @@ struct lua_State;
 
 namespace engine {
 
+// Pushes the script global `name` as scripts see it (through the metatable of
+// the globals, if any), without letting a raising __index (a strict-globals
+// module) escape into native code: a lookup that raises pushes nil.
+void pushScriptGlobal(lua_State* L, const char* name);
+
 class LuaEngine {
 public:
     // The default engine, created with its state on first request; null when
