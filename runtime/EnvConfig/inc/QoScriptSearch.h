@@ -1,9 +1,18 @@
 #pragma once
-// The module searcher both script states use in place of Lua's file searcher:
-// modules are found through the file access layer (patch folder, resource
-// folder, package) along the templates of package.path.
+// What both script states (the Lua host's and the configuration
+// interpreter's) share: the standard libraries they open and the module
+// searcher they use in place of Lua's file searcher, which finds modules
+// through the file access layer (patch folder, resource folder, package) along
+// the templates of package.path.
 
 struct lua_State;
+
+// Opens base, package, table, string, math, io and os, in that order, each by
+// calling its opener with its name. Reopening "package" gives `require` a
+// fresh searcher list and an empty package.preload.
+void QoOpenScriptLibraries(lua_State* L);
+// Opens one library the same way.
+void QoOpenScriptLibrary(lua_State* L, int (*open)(lua_State*), const char* name);
 
 // The body of a searcher for `require`: argument 1 is the module name, the
 // package table sits at `nPackageIndex`. Pushes the compiled chunk, or the

@@ -8,6 +8,7 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 }
 
 namespace {
@@ -120,6 +121,24 @@ bool FindModule(lua_State* L, const char* module, int nPackageIndex, bool bEmpty
 }
 
 } // namespace
+
+void QoOpenScriptLibrary(lua_State* L, int (*open)(lua_State*), const char* name)
+{
+    lua_pushcfunction(L, open);
+    lua_pushstring(L, name);
+    lua_call(L, 1, 0);
+}
+
+void QoOpenScriptLibraries(lua_State* L)
+{
+    QoOpenScriptLibrary(L, luaopen_base, "");
+    QoOpenScriptLibrary(L, luaopen_package, LUA_LOADLIBNAME);
+    QoOpenScriptLibrary(L, luaopen_table, LUA_TABLIBNAME);
+    QoOpenScriptLibrary(L, luaopen_string, LUA_STRLIBNAME);
+    QoOpenScriptLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+    QoOpenScriptLibrary(L, luaopen_io, LUA_IOLIBNAME);
+    QoOpenScriptLibrary(L, luaopen_os, LUA_OSLIBNAME);
+}
 
 int QoScriptSearch(lua_State* L, int nPackageIndex, bool bEmptyIsChunk)
 {

@@ -9,7 +9,6 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
-#include <lualib.h>
 }
 
 namespace {
@@ -21,13 +20,6 @@ const char kScriptPath[] = "script/?.lua;script/base/?.lua;";
 int PackageSearcher(lua_State* L)
 {
     return QoScriptSearch(L, lua_upvalueindex(1), true);
-}
-
-void OpenLibrary(lua_State* L, lua_CFunction open, const char* name)
-{
-    lua_pushcfunction(L, open);
-    lua_pushstring(L, name);
-    lua_call(L, 1, 0);
 }
 
 // require `module` in protected mode; a failure is logged with its message.
@@ -52,13 +44,7 @@ bool LoadLuaConfig(const StringT& resPath)
     {
         return false;
     }
-    OpenLibrary(L, luaopen_base, "");
-    OpenLibrary(L, luaopen_package, LUA_LOADLIBNAME);
-    OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
-    OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
-    OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
-    OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
-    OpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
+    QoOpenScriptLibraries(L);
 
     lua_getglobal(L, LUA_LOADLIBNAME);
     if (!resPath.empty()) {

@@ -91,13 +91,6 @@ bool HasAnchoredHandler(lua_State* L, int nBase)
     return L == s_pAnchoredState && nBase > 1 && lua_tocfunction(L, 1) == TracebackHandler;
 }
 
-void OpenLibrary(lua_State* L, lua_CFunction open, const char* name)
-{
-    lua_pushcfunction(L, open);
-    lua_pushstring(L, name);
-    lua_call(L, 1, 0);
-}
-
 void Push(lua_State* L, int nValue)
 {
     lua_pushinteger(L, nValue);
@@ -161,14 +154,8 @@ bool CQoLua::Init()
         lua_pushcfunction(L, TracebackHandler);
         s_pAnchoredState = L;
     }
-    OpenLibrary(L, luaopen_base, "");
-    OpenLibrary(L, luaopen_package, LUA_LOADLIBNAME);
-    OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
-    OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
-    OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
-    OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
-    OpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
-    OpenLibrary(L, luaopen_debug, LUA_DBLIBNAME);
+    QoOpenScriptLibraries(L);
+    QoOpenScriptLibrary(L, luaopen_debug, LUA_DBLIBNAME);
 
     lua_getglobal(L, LUA_LOADLIBNAME);
     lua_getfield(L, -1, "loaders");
