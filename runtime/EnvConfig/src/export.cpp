@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <lauxlib.h>
+#include <lualib.h>
 #include <lua.h>
 }
 
