@@ -4,7 +4,6 @@
 // the single run.
 
 #include <benchmark/benchmark.h>
-
 #include <map>
 #include <ostream>
 #include <string>
@@ -18,7 +17,10 @@ public:
         std::string baseline;
         double goal;
     };
-    explicit RatioReporter(std::vector<Pair> pairs) : m_pairs(std::move(pairs)) {}
+    explicit RatioReporter(std::vector<Pair> pairs)
+        : m_pairs(std::move(pairs))
+    {
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {

@@ -1,14 +1,13 @@
 // The string codecs on 16 MiB of text-like data: the zlib ones against zlib's
 // one-shot compress2/uncompress at the same level, the QuickLZ ones against
 // the zlib ones (QuickLZ exists to be much faster than zlib).
-#include <benchmark/benchmark.h>
-#include <zlib.h>
-
-#include <random>
-#include <string>
-
 #include "QoZip.h"
 #include "RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+#include <string>
+#include <zlib.h>
 
 namespace {
 
@@ -16,9 +15,9 @@ namespace {
 const std::string& TextData()
 {
     static const std::string text = [] {
-        static const char* const kWords[] = {"local", "function", "end", "return", "self", "nil", "then", "if",
-                                             "=", "(", ")", "\n", "    ", "Qo", "value", "1024", "player",
-                                             "x", "y", "width", "height", "true", "false", ",", "."};
+        static const char* const kWords[] = { "local", "function", "end", "return", "self", "nil", "then",
+            "if", "=", "(", ")", "\n", "    ", "Qo", "value", "1024", "player", "x", "y", "width", "height",
+            "true", "false", ",", "." };
         std::mt19937 rng(42);
         std::string all;
         all.reserve((16u << 20) + 16);
@@ -41,7 +40,8 @@ const StringT& ZlibPacked()
 
 void SetBytes(benchmark::State& state)
 {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(TextData().size()));
+    state.SetBytesProcessed(
+        static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(TextData().size()));
 }
 
 void BM_ZlibDeflate(benchmark::State& state)
@@ -59,8 +59,8 @@ void BM_Compress2(benchmark::State& state)
     for (auto _ : state) {
         std::string out(compressBound(data.size()), '\0');
         uLongf size = out.size();
-        compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(),
-                  Z_DEFAULT_COMPRESSION);
+        compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+            data.size(), Z_DEFAULT_COMPRESSION);
         out.resize(size);
         benchmark::DoNotOptimize(out);
     }
@@ -84,7 +84,7 @@ void BM_Uncompress(benchmark::State& state)
         std::string out(TextData().size(), '\0');
         uLongf size = out.size();
         uncompress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(packed.data()),
-                   packed.size());
+            packed.size());
         benchmark::DoNotOptimize(out);
     }
     SetBytes(state);
@@ -109,7 +109,7 @@ void BM_QuickLZInflate(benchmark::State& state)
 }
 BENCHMARK(BM_QuickLZInflate)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -118,10 +118,9 @@ int main(int argc, char** argv)
         return 1;
     // Throughput goals: Zlib at least 0.8 of zlib's one-shot calls; QuickLZ
     // packing 4 times and unpacking 1.5 times as fast as Zlib.
-    RatioReporter reporter({{"BM_ZlibDeflate", "BM_Compress2", 1.25},
-                            {"BM_ZlibInflate", "BM_Uncompress", 1.25},
-                            {"BM_QuickLZDeflate", "BM_ZlibDeflate", 0.25},
-                            {"BM_QuickLZInflate", "BM_ZlibInflate", 1.0 / 1.5}});
+    RatioReporter reporter({ { "BM_ZlibDeflate", "BM_Compress2", 1.25 },
+        { "BM_ZlibInflate", "BM_Uncompress", 1.25 }, { "BM_QuickLZDeflate", "BM_ZlibDeflate", 0.25 },
+        { "BM_QuickLZInflate", "BM_ZlibInflate", 1.0 / 1.5 } });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -1,17 +1,15 @@
 // WriteLog of distinct messages (formatted, ringed, appended to the daily file)
 // against a plain fopen/fprintf/fclose of the same line.
+#include "QoLog.h"
+#include "RatioReporter.h"
+
 #include <android/log_capture.h>
 #include <benchmark/benchmark.h>
-
-#include "RatioReporter.h"
-#include <stdlib.h>
-
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <stdlib.h>
 #include <string>
-
-#include "QoLog.h"
 
 namespace {
 
@@ -53,9 +51,9 @@ void BM_PlainFile(benchmark::State& state)
 }
 BENCHMARK(BM_PlainFile);
 
-void Silent(int, const char*, const char*, void*) {}
+void Silent(int, const char*, const char*, void*) { }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -70,7 +68,7 @@ int main(int argc, char** argv)
     // Both sides do the same file work; the platform log's stderr copy is off.
     AndroidLogSetCapture(&Silent, nullptr, true);
 
-    RatioReporter reporter({{"BM_WriteLog", "BM_PlainFile", 1.3}});
+    RatioReporter reporter({ { "BM_WriteLog", "BM_PlainFile", 1.3 } });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -1,15 +1,14 @@
 // CMd5 over 16 MiB against zlib's crc32 over the same buffer, a memory-speed
 // reference for one pass over the data. The bytes-per-second column gives the
 // digest's throughput.
-#include <benchmark/benchmark.h>
-#include <zlib.h>
-
-#include <random>
-#include <string>
-
 #include "IQoMemery.h"
 #include "Md5.h"
 #include "RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+#include <string>
+#include <zlib.h>
 
 namespace {
 
@@ -47,7 +46,7 @@ void BM_Crc32(benchmark::State& state)
 }
 BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -57,7 +56,7 @@ int main(int argc, char** argv)
     if (!IQoMemery::CreateInstance("Bench"))
         return 1;
     // Goal: the speed of md5sum here (575 MB/s) against crc32 (about 2.3 GB/s).
-    RatioReporter reporter({{"BM_Md5", "BM_Crc32", 4.0}});
+    RatioReporter reporter({ { "BM_Md5", "BM_Crc32", 4.0 } });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     IQoMemery::ReleaseInstance();

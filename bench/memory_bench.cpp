@@ -1,18 +1,16 @@
 // The tracker with leak tracking off against bare malloc/free of the same sizes.
-#include <benchmark/benchmark.h>
-
+#include "IQoMemery.h"
 #include "RatioReporter.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "IQoMemery.h"
-
 namespace {
 
 // A mix of the small object sizes the framework allocates, and a few larger.
-constexpr uint32_t kSizes[] = {16, 24, 40, 64, 100, 256, 512, 1000, 4096, 24, 48, 128};
+constexpr uint32_t kSizes[] = { 16, 24, 40, 64, 100, 256, 512, 1000, 4096, 24, 48, 128 };
 constexpr size_t kCount = sizeof(kSizes) / sizeof(kSizes[0]);
 
 void BM_AllocBytes(benchmark::State& state)
@@ -46,7 +44,7 @@ void BM_Malloc(benchmark::State& state)
 }
 BENCHMARK(BM_Malloc);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -55,7 +53,7 @@ int main(int argc, char** argv)
         return 1;
     if (!IQoMemery::CreateInstance("Bench"))
         return 1;
-    RatioReporter reporter({{"BM_AllocBytes", "BM_Malloc", 1.05}});
+    RatioReporter reporter({ { "BM_AllocBytes", "BM_Malloc", 1.05 } });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     IQoMemery::ReleaseInstance();

@@ -2,21 +2,20 @@
 // a whole 1 MiB packaged file by QoFDump against fopen/fread of the same bytes
 // as a loose file; QoFCheck of a packaged path (two loose-file probes and an
 // index lookup) against two stat() calls; the path hash alone.
-#include <benchmark/benchmark.h>
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "IQoMemery.h"
 #include "QoFileAccess.h"
 #include "QoFpCommon.h"
 #include "QoPackFixture.h"
 #include "RatioReporter.h"
 #include "TempDir.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -118,11 +117,12 @@ bool Prepare(const TempDir& dir)
     std::string big(kBigFile, '\0');
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>(i * 2654435761u >> 13);
-    if (!WriteFiles(root, {{kBigPath, big}, {kCheckPath, std::string(4000, 'p')}, {"ui/other.txt", "x"}}))
+    if (!WriteFiles(
+            root, { { kBigPath, big }, { kCheckPath, std::string(4000, 'p') }, { "ui/other.txt", "x" } }))
         return false;
     std::filesystem::create_directories(res + "ini");
     std::filesystem::create_directories(dir / "patch");
-    if (!MakePackage(res + "ui.pak", root, {"ui"}) || !WriteFileText(res + "ini/data.ini", "ui.pak\n"))
+    if (!MakePackage(res + "ui.pak", root, { "ui" }) || !WriteFileText(res + "ini/data.ini", "ui.pak\n"))
         return false;
     g_loose = dir / "loose.bin";
     g_missingPatch = dir / "patch/" + kCheckPath;
@@ -130,7 +130,7 @@ bool Prepare(const TempDir& dir)
     return WriteFileText(g_loose, big) && QoPackagesInit(res.c_str(), (dir / "patch/").c_str()) == QOR_OK;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -143,7 +143,8 @@ int main(int argc, char** argv)
         TempDir dir;
         if (Prepare(dir)) {
             // Throughput at least 0.9 of fread's is a time ratio of at most 1/0.9.
-            RatioReporter reporter({{"BM_QoFDump", "BM_Fread", 1.0 / 0.9}, {"BM_QoFCheck", "BM_TwoStat", 1.2}});
+            RatioReporter reporter(
+                { { "BM_QoFDump", "BM_Fread", 1.0 / 0.9 }, { "BM_QoFCheck", "BM_TwoStat", 1.2 } });
             benchmark::RunSpecifiedBenchmarks(&reporter);
         } else {
             std::fprintf(stderr, "package_bench: could not prepare the package\n");

@@ -3,9 +3,9 @@
 // through, and a silent platform log (damaged input is logged, and the lines
 // would drown the fuzzer's own output).
 
-#include <android/log_capture.h>
-
 #include "IQoMemery.h"
+
+#include <android/log_capture.h>
 
 inline void QoFuzzStartRuntime()
 {

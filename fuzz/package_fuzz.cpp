@@ -1,18 +1,17 @@
 // Opens the input as a package file and reads every entry, whole and in
 // ranges. Anything the reader serves must be the input's own bytes at the
 // entry's place; a damaged entry must fail without reading.
-#include <stdlib.h>
-#include <unistd.h>
+#include "FuzzRuntime.h"
+#include "QoFileAccess.h"
+#include "QoPackage.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <stdlib.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
-
-#include "FuzzRuntime.h"
-#include "QoFileAccess.h"
-#include "QoPackage.h"
 
 namespace {
 
@@ -34,8 +33,8 @@ bool WriteInput(const uint8_t* data, size_t size)
     return std::fclose(file) == 0 && written;
 }
 
-void ReadRange(CQoPackage& package, const QoPackageEntry& entry, const uint8_t* data, size_t size, unsigned offset,
-    unsigned count)
+void ReadRange(CQoPackage& package, const QoPackageEntry& entry, const uint8_t* data, size_t size,
+    unsigned offset, unsigned count)
 {
     const bool inFile = static_cast<uint64_t>(entry.dwOffset) + entry.dwSize <= size;
     const bool inEntry = static_cast<uint64_t>(offset) + count <= entry.dwSize;
@@ -60,7 +59,7 @@ void RemoveFolder()
     rmdir(g_folder.c_str());
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -1,11 +1,11 @@
 // qopack verify's checks on arbitrary bytes: no crash, no read outside them.
 
+#include "PackSource.h"
+#include "PackVerify.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "PackSource.h"
-#include "PackVerify.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,17 +1,16 @@
 // Any bytes given to the zip extractor as an archive file: it never writes
 // outside the folder it extracts into and never lets an exception out. Each
 // input gets its own private folders, removed afterwards.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstdio>
-#include <filesystem>
-#include <string>
-
 #include "FuzzRuntime.h"
 #include "QoZip.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -33,7 +32,7 @@ void RemoveRoot()
     fs::remove_all(g_root, ignored);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -1,13 +1,12 @@
 // Any bytes given to the XML parser: it answers a tree or null, never reads
 // outside the text, never lets an exception out, and the tree it builds can be
 // walked and destroyed.
+#include "FuzzRuntime.h"
+#include "QoXml.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-
-#include "FuzzRuntime.h"
-#include "QoXml.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ size_t Walk(const CQoXmlNode* node)
     return seen;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

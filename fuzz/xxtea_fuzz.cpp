@@ -3,12 +3,12 @@
 // outside its input, and what it answers encrypts and decrypts back to itself.
 // The same bytes taken as plain text also come back through encrypt/decrypt,
 // which random cipher texts almost never reach.
+#include "FuzzRuntime.h"
+#include "Xxtea.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include "FuzzRuntime.h"
-#include "Xxtea.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

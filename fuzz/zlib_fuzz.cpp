@@ -1,9 +1,9 @@
 // Any bytes given to the zlib string decoder: it answers the bytes it could
 // decode, never reads outside the input and never lets an exception out.
-#include <cstdint>
-
 #include "FuzzRuntime.h"
 #include "QoZip.h"
+
+#include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

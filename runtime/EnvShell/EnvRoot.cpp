@@ -188,7 +188,7 @@ bool CEnvRoot::CreateManagers(const EnvInfo& rInfo, const StringT& strPatchPath)
     SetSystemVariables(rInfo, strPatchPath);
     const bool bMounted = QOR_OK == QoPackagesInit(rInfo.strResPath.c_str(), strPatchPath.c_str());
     QO_IF_NOT_TEXT(bMounted, "QOR_OK == QoPackagesInit( rInfo.strResPath.c_str(), strPatchPath.c_str() )")
-        return false;
+    return false;
     // The utility singleton reads its string resources and font through the
     // packages just mounted.
     QO_IF_NOT_TEXT(CQoUtil::CreateSingleton(), "CQoUtil::CreateSingleton()") return false;

@@ -9,15 +9,17 @@ class QoAny {
 public:
     class placeholder {
     public:
-        virtual ~placeholder() {}
+        virtual ~placeholder() { }
         virtual const std::type_info& getType() const = 0;
         virtual placeholder* clone() const = 0;
     };
 
-    template <class T>
-    class holder : public placeholder {
+    template <class T> class holder : public placeholder {
     public:
-        explicit holder(const T& value) : held(value) {}
+        explicit holder(const T& value)
+            : held(value)
+        {
+        }
         const std::type_info& getType() const override { return typeid(T); }
         placeholder* clone() const override { return new holder(held); }
         T held;
@@ -25,11 +27,19 @@ public:
 
     QoAny() = default;
     template <class T, class = std::enable_if_t<!std::is_base_of_v<QoAny, std::decay_t<T>>>>
-    QoAny(const T& value) : content(new holder<T>(value))
+    QoAny(const T& value)
+        : content(new holder<T>(value))
     {
     }
-    QoAny(const QoAny& other) : content(other.content ? other.content->clone() : nullptr) {}
-    QoAny(QoAny&& other) noexcept : content(other.content) { other.content = nullptr; }
+    QoAny(const QoAny& other)
+        : content(other.content ? other.content->clone() : nullptr)
+    {
+    }
+    QoAny(QoAny&& other) noexcept
+        : content(other.content)
+    {
+        other.content = nullptr;
+    }
     ~QoAny() { delete content; }
 
     QoAny& operator=(const QoAny& other)
@@ -57,16 +67,12 @@ public:
     const std::type_info& getType() const { return content ? content->getType() : typeid(void); }
 
     // The held value when it is exactly a T, otherwise null.
-    template <class T>
-    T* cast()
+    template <class T> T* cast()
     {
-        return (content && content->getType() == typeid(T)) ? &static_cast<holder<T>*>(content)->held : nullptr;
+        return (content && content->getType() == typeid(T)) ? &static_cast<holder<T>*>(content)->held
+                                                            : nullptr;
     }
-    template <class T>
-    const T* cast() const
-    {
-        return const_cast<QoAny*>(this)->cast<T>();
-    }
+    template <class T> const T* cast() const { return const_cast<QoAny*>(this)->cast<T>(); }
 
 protected:
     placeholder* content = nullptr;

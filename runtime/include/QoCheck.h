@@ -14,15 +14,14 @@
 // The assertion's condition text becomes part of a printf format: conditions
 // must not contain '%'.
 
-#include <cstddef>
-
 #include "QoLog.h"
+
+#include <cstddef>
 
 namespace Qo {
 namespace detail {
 
-template <std::size_t N>
-struct SourcePath {
+template <std::size_t N> struct SourcePath {
     char text[N] = {};
     constexpr explicit SourcePath(const char (&file)[N])
     {
@@ -40,29 +39,29 @@ struct SourcePath {
     }
 };
 
-}  // namespace detail
-}  // namespace Qo
+} // namespace detail
+} // namespace Qo
 
 // The current file's path as the log lines carry it, a constant C text.
-#define QO_SOURCE_PATH                                                                    \
-    ([]() -> const char* {                                                                \
-        static constexpr ::Qo::detail::SourcePath<sizeof(__FILE__)> kPath(__FILE__);      \
-        return kPath.text;                                                                \
+#define QO_SOURCE_PATH                                                                                       \
+    ([]() -> const char* {                                                                                   \
+        static constexpr ::Qo::detail::SourcePath<sizeof(__FILE__)> kPath(__FILE__);                         \
+        return kPath.text;                                                                                   \
     }())
 
 // Writes the assertion line for `cond` when it is false; execution continues.
-#define QO_ASSERT(cond)                                                                   \
-    do {                                                                                  \
-        if (!(cond))                                                                      \
-            ::WriteLog("*ASSERT(" #cond ") in %d line of %s*", __LINE__, QO_SOURCE_PATH); \
+#define QO_ASSERT(cond)                                                                                      \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            ::WriteLog("*ASSERT(" #cond ") in %d line of %s*", __LINE__, QO_SOURCE_PATH);                    \
     } while (0)
 
 // QO_ASSERT with an explicit source path, for lines that carry the path of a
 // declaring header rather than of the file holding the code.
-#define QO_ASSERT_AT(cond, path)                                                          \
-    do {                                                                                  \
-        if (!(cond))                                                                      \
-            ::WriteLog("*ASSERT(" #cond ") in %d line of %s*", __LINE__, (path));          \
+#define QO_ASSERT_AT(cond, path)                                                                             \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            ::WriteLog("*ASSERT(" #cond ") in %d line of %s*", __LINE__, (path));                            \
     } while (0)
 
 // Writes the check line with the given condition text at this file and line.
@@ -77,7 +76,7 @@ struct SourcePath {
 #define QO_IF_NOT_TEXT(cond, text) if (!(cond) && (QO_CHECK_LINE(text), true))
 
 // Writes the check line and returns `ret` when `cond` is false.
-#define QO_IF_NOT_RETURN(cond, ret)              \
-    do {                                         \
-        QO_IF_NOT_TEXT(cond, #cond) return ret;  \
+#define QO_IF_NOT_RETURN(cond, ret)                                                                          \
+    do {                                                                                                     \
+        QO_IF_NOT_TEXT(cond, #cond) return ret;                                                              \
     } while (0)

@@ -10,7 +10,12 @@ public:
     class Args : public QoEvtArgs {
     public:
         Args() = default;
-        Args(int32_t type, int32_t data, const StringT& text) : QoEvtArgs(type), nData(data), strData(text) {}
+        Args(int32_t type, int32_t data, const StringT& text)
+            : QoEvtArgs(type)
+            , nData(data)
+            , strData(text)
+        {
+        }
         int32_t nData = 0;
         StringT strData;
     };

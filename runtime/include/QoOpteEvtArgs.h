@@ -15,7 +15,10 @@ public:
         OPTE_RELEASE = 13,
     };
     QoOpteEvtArgs() = default;
-    explicit QoOpteEvtArgs(int32_t type) : QoEvtArgs(type) {}
+    explicit QoOpteEvtArgs(int32_t type)
+        : QoEvtArgs(type)
+    {
+    }
 
     int32_t m_nReserved = 0; // always 0
     int32_t m_nX = 0;

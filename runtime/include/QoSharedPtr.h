@@ -3,13 +3,12 @@
 // allocated 32-bit integer (tracked as well); the last owner destroys both.
 // Not thread-safe: owners live on one thread.
 
-#include <cstdint>
-
 #include "IQoMemery.h"
 #include "QoCheck.h"
 
-template <class T>
-class QoSharedPtr {
+#include <cstdint>
+
+template <class T> class QoSharedPtr {
 public:
     QoSharedPtr() = default;
     // Takes ownership of `object`, which must come from the tracked allocator.
@@ -24,7 +23,9 @@ public:
         else
             QoDelete(object);
     }
-    QoSharedPtr(const QoSharedPtr& other) : m_pObject(other.m_pObject), m_pCount(other.m_pCount)
+    QoSharedPtr(const QoSharedPtr& other)
+        : m_pObject(other.m_pObject)
+        , m_pCount(other.m_pCount)
     {
         if (m_pCount)
             ++*m_pCount;

@@ -12,11 +12,26 @@ public:
 
     StringT() = default;
     // A null C text gives the empty string.
-    StringT(const char* text) : std::string(text ? text : "") {}
-    StringT(const char* data, size_type count) : std::string(data ? data : "", data ? count : 0) {}
-    StringT(size_type count, char c) : std::string(count, c) {}
-    StringT(const std::string& other) : std::string(other) {}
-    StringT(std::string&& other) : std::string(std::move(other)) {}
+    StringT(const char* text)
+        : std::string(text ? text : "")
+    {
+    }
+    StringT(const char* data, size_type count)
+        : std::string(data ? data : "", data ? count : 0)
+    {
+    }
+    StringT(size_type count, char c)
+        : std::string(count, c)
+    {
+    }
+    StringT(const std::string& other)
+        : std::string(other)
+    {
+    }
+    StringT(std::string&& other)
+        : std::string(std::move(other))
+    {
+    }
 
     // Replaces the content with the printf-style formatted text (no length limit).
     StringT& Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -30,4 +45,4 @@ public:
     StringT& toLower();
 };
 
-inline const StringT StringT::Null{};
+inline const StringT StringT::Null {};

@@ -3,24 +3,30 @@
 // objects (plain or member functions) and sets mapping event ids to owned
 // handlers. Game thread only; sets take no lock.
 
-#include <cstdint>
-#include <map>
-
 #include "IQoMemery.h"
 #include "QoCheck.h"
+
+#include <cstdint>
+#include <map>
 
 // Root of the handler classes.
 class Interface {
 public:
-    virtual ~Interface() {}
+    virtual ~Interface() { }
 };
 
 // Base of every event argument record.
 class QoEvtArgs {
 public:
-    QoEvtArgs() : m_nEvtType(0) {}
-    explicit QoEvtArgs(int32_t type) : m_nEvtType(type) {}
-    virtual ~QoEvtArgs() {}
+    QoEvtArgs()
+        : m_nEvtType(0)
+    {
+    }
+    explicit QoEvtArgs(int32_t type)
+        : m_nEvtType(type)
+    {
+    }
+    virtual ~QoEvtArgs() { }
     virtual int32_t GetEvtType() const { return m_nEvtType; }
 
 protected:
@@ -30,7 +36,7 @@ protected:
 // A handler: can copy itself (through the tracker) and be invoked with a record.
 class QoEvtFunc : public Interface {
 public:
-    ~QoEvtFunc() override {}
+    ~QoEvtFunc() override { }
     // A tracked copy, or null when the allocation failed.
     virtual QoEvtFunc* Clone() const = 0;
     // Non-zero: handled / success.
@@ -38,8 +44,7 @@ public:
 };
 
 // Implements Clone for a concrete handler class by copying it.
-template <class Derived>
-class QoEvtFuncImpl : public QoEvtFunc {
+template <class Derived> class QoEvtFuncImpl : public QoEvtFunc {
 public:
     QoEvtFunc* Clone() const override
     {
@@ -51,7 +56,10 @@ public:
 class QoEvtGlobalFuncObj : public QoEvtFuncImpl<QoEvtGlobalFuncObj> {
 public:
     using Function = int32_t (*)(QoEvtArgs&);
-    explicit QoEvtGlobalFuncObj(Function function) : m_pFunc(function) {}
+    explicit QoEvtGlobalFuncObj(Function function)
+        : m_pFunc(function)
+    {
+    }
     int32_t Invoke(QoEvtArgs& args) override { return m_pFunc ? m_pFunc(args) : 0; }
 
 private:
@@ -59,11 +67,14 @@ private:
 };
 
 // Wraps a member function (virtual or not) of an object it does not own.
-template <class Object>
-class QoEvtFuncImplMemFunc : public QoEvtFuncImpl<QoEvtFuncImplMemFunc<Object>> {
+template <class Object> class QoEvtFuncImplMemFunc : public QoEvtFuncImpl<QoEvtFuncImplMemFunc<Object>> {
 public:
     using Method = int32_t (Object::*)(QoEvtArgs&);
-    QoEvtFuncImplMemFunc(Object* object, Method method) : m_pObject(object), m_pMethod(method) {}
+    QoEvtFuncImplMemFunc(Object* object, Method method)
+        : m_pObject(object)
+        , m_pMethod(method)
+    {
+    }
     int32_t Invoke(QoEvtArgs& args) override
     {
         return (m_pObject && m_pMethod) ? (m_pObject->*m_pMethod)(args) : 0;

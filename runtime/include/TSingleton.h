@@ -13,8 +13,7 @@ inline void TSingletonLogMissing()
     WriteLog("*ASSERT(s_singleton) in %d line of %s*", __LINE__, QO_SOURCE_PATH);
 }
 
-template <class T>
-class TSingleton {
+template <class T> class TSingleton {
 public:
     // Allocates and constructs the instance. An instance that already exists is
     // kept (assertion line) and creation answers false; so does a failed

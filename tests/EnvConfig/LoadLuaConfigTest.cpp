@@ -64,7 +64,6 @@ bool HasAssertSucc(const LogCapture& log)
     return log.Contains("*ASSERT(succ) in ");
 }
 
-
 TEST_F(LoadLuaConfigTest, EmptyScriptsLeaveExactlyTheBuiltinTables)
 {
     MountScripts({ { "script/EnvConfig.lua", "" }, { "script/GameConfig.lua", "" } });
@@ -235,19 +234,19 @@ TEST_F(LoadLuaConfigTest, APrecompiledChunkIsRefusedFromThePatchFolderOnly)
 {
     const std::string declare = Precompile("GetFdbInfoFinder():AddFile('Compiled', '', 'FDB_SYSTEM')\n");
     ASSERT_TRUE(WriteFiles(m_patch, { { "script/tables/Extra.dat", declare } }));
-    MountScripts({ { "script/EnvConfig.lua", "require 'tables.Extra'\n" },
-        { "script/GameConfig.lua", "" } });
+    MountScripts({ { "script/EnvConfig.lua", "require 'tables.Extra'\n" }, { "script/GameConfig.lua", "" } });
     {
         LogCapture log;
         KFDBInfoFinderImpl* r = Rebuild();
-        EXPECT_TRUE(log.Contains("error loading module 'tables.Extra' from file 'script/tables/Extra.dat':\n\t"
-                                 "precompiled chunk refused"));
+        EXPECT_TRUE(
+            log.Contains("error loading module 'tables.Extra' from file 'script/tables/Extra.dat':\n\t"
+                         "precompiled chunk refused"));
         EXPECT_EQ(r->GetFileAmount(), 2u);
     }
     QoPackagesClose(nullptr);
     ASSERT_EQ(std::remove((m_patch + "script/tables/Extra.dat").c_str()), 0);
-    MountScripts({ { "script/EnvConfig.lua", "require 'tables.Extra'\n" }, { "script/tables/Extra.dat", declare },
-        { "script/GameConfig.lua", "" } });
+    MountScripts({ { "script/EnvConfig.lua", "require 'tables.Extra'\n" },
+        { "script/tables/Extra.dat", declare }, { "script/GameConfig.lua", "" } });
     LogCapture log;
     KFDBInfoFinderImpl* r = Rebuild();
     EXPECT_TRUE(log.Lines().empty());

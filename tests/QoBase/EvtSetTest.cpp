@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "IQoMemery.h"
 #include "ProbeHandler.h"
 #include "TEvent.h"
 #include "TrackingScope.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -14,7 +14,7 @@ protected:
     void TearDown() override { EXPECT_TRUE(m_tracking.Report().empty()); }
 
     ProbeLog m_log;
-    TrackingScope m_tracking;  // every handler copy must be freed by the end
+    TrackingScope m_tracking; // every handler copy must be freed by the end
 };
 
 int32_t g_plainCalls = 0;
@@ -27,7 +27,7 @@ int32_t PlainHandler(QoEvtArgs& args)
 
 class Receiver {
 public:
-    virtual ~Receiver() {}
+    virtual ~Receiver() { }
     virtual int32_t OnVirtual(QoEvtArgs&) { return 1; }
     int32_t OnPlain(QoEvtArgs& args)
     {
@@ -42,7 +42,7 @@ public:
     int32_t OnVirtual(QoEvtArgs&) override { return 3; }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(EvtSetTest, RegisteringAgainReplacesAndDestroysTheOldHandler)
 {
@@ -53,12 +53,12 @@ TEST_F(EvtSetTest, RegisteringAgainReplacesAndDestroysTheOldHandler)
         EXPECT_EQ(set.RegisterEvent(5, a), 1);
         EXPECT_EQ(m_log.live["A"], 2);
         EXPECT_EQ(set.RegisterEvent(5, b), 1);
-        EXPECT_EQ(m_log.live["A"], 1);  // the set's copy of A is gone
+        EXPECT_EQ(m_log.live["A"], 1); // the set's copy of A is gone
         EXPECT_EQ(m_log.live["B"], 2);
 
         QoEvtArgs five(5);
         EXPECT_EQ(set.FireEvent(five), 1);
-        EXPECT_EQ(m_log.calls, Calls{"B:5"});
+        EXPECT_EQ(m_log.calls, Calls { "B:5" });
     }
     EXPECT_EQ(m_log.live["B"], 1);
 }
@@ -68,7 +68,7 @@ TEST_F(EvtSetTest, FiringWithoutAHandlerAnswersZero)
     CQoEvtSet set;
     set.RegisterEvent(5, Probe(m_log, "A"));
     set.RegisterEvent(6, static_cast<QoEvtFunc*>(nullptr));
-    for (const int32_t type : {7, 4, 6, 0}) {
+    for (const int32_t type : { 7, 4, 6, 0 }) {
         QoEvtArgs args(type);
         EXPECT_EQ(set.FireEvent(args), 0) << type;
     }
@@ -84,7 +84,7 @@ TEST_F(EvtSetTest, FireAnswersTheHandlersResult)
     QoEvtArgs two(2);
     EXPECT_EQ(set.FireEvent(one), 0);
     EXPECT_EQ(set.FireEvent(two), 42);
-    EXPECT_EQ(m_log.calls, (Calls{"zero:1", "many:2"}));
+    EXPECT_EQ(m_log.calls, (Calls { "zero:1", "many:2" }));
 }
 
 TEST_F(EvtSetTest, OwnedPointerIsTakenOver)
@@ -95,10 +95,10 @@ TEST_F(EvtSetTest, OwnedPointerIsTakenOver)
         EXPECT_EQ(m_log.live["owned"], 1);
         QoEvtFunc* same = QO_NEW(Probe, m_log, "again");
         set.RegisterEvent(4, same);
-        EXPECT_EQ(set.RegisterEvent(4, same), 1);  // the same object again stays registered
+        EXPECT_EQ(set.RegisterEvent(4, same), 1); // the same object again stays registered
         QoEvtArgs four(4);
         EXPECT_EQ(set.FireEvent(four), 1);
-        EXPECT_EQ(m_log.calls, Calls{"again:4"});
+        EXPECT_EQ(m_log.calls, Calls { "again:4" });
     }
     EXPECT_EQ(m_log.live["owned"], 0);
     EXPECT_EQ(m_log.live["again"], 0);
@@ -118,15 +118,15 @@ TEST_F(EvtSetTest, CloneEventCopiesIntoTargetReplacingSameIds)
     EXPECT_EQ(source.CloneEvent(target), 1);
     EXPECT_EQ(m_log.live["S1"], 2);
     EXPECT_EQ(m_log.live["S3"], 2);
-    EXPECT_EQ(m_log.live["T2"], 0);  // an empty source entry passes on as empty
+    EXPECT_EQ(m_log.live["T2"], 0); // an empty source entry passes on as empty
     EXPECT_EQ(m_log.live["T3"], 0);
     EXPECT_EQ(m_log.live["T4"], 1);
 
-    for (const int32_t type : {1, 2, 3, 4}) {
+    for (const int32_t type : { 1, 2, 3, 4 }) {
         QoEvtArgs args(type);
         target.FireEvent(args);
     }
-    EXPECT_EQ(m_log.calls, (Calls{"S1:1", "S3:3", "T4:4"}));
+    EXPECT_EQ(m_log.calls, (Calls { "S1:1", "S3:3", "T4:4" }));
 
     // The source keeps its own handlers.
     source.RemoveEvent();
@@ -164,7 +164,7 @@ TEST_F(EvtSetTest, PlainAndMemberFunctionHandlers)
     QoEvtArgs three(3);
     EXPECT_EQ(set.FireEvent(one), 10);
     EXPECT_EQ(g_plainCalls, 1);
-    EXPECT_EQ(set.FireEvent(two), 3);  // the override runs
+    EXPECT_EQ(set.FireEvent(two), 3); // the override runs
     EXPECT_EQ(set.FireEvent(three), 2);
     EXPECT_EQ(receiver.m_lastType, 3);
 }
@@ -178,9 +178,9 @@ TEST_F(EvtSetTest, CloneOfEveryHandlerKindBehavesLikeTheOriginal)
     QoEvtFunc* memberCopy = member.Clone();
     ASSERT_NE(plainCopy, nullptr);
     ASSERT_NE(memberCopy, nullptr);
-    const auto report = m_tracking.Report();  // Begin, the two copies, End
+    const auto report = m_tracking.Report(); // Begin, the two copies, End
     ASSERT_EQ(report.size(), 4u);
-    for (const std::string& line : {report[1], report[2]})
+    for (const std::string& line : { report[1], report[2] })
         EXPECT_NE(line.find(" in file include/TEvent."), std::string::npos) << line;
 
     QoEvtArgs seven(7);

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-#include <pthread.h>
+#include "QoLock.h"
 
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <new>
+#include <pthread.h>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
 #include <vector>
-
-#include "QoLock.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ bool FreeForOthers(CQoLock& lock)
     return result == 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Lock, GuardCountsItsHold)
 {

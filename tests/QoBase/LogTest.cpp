@@ -1,21 +1,20 @@
-#include <android/log.h>
-#include <android/log_capture.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "LogCapture.h"
+#include "QoLog.h"
+#include "SourceLine.h"
+#include "TempDir.h"
 
 #include <algorithm>
+#include <android/log.h>
+#include <android/log_capture.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
-
-#include "LogCapture.h"
-#include "QoLog.h"
-#include "SourceLine.h"
-#include "TempDir.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ private:
     {
         auto* self = static_cast<PlatformLog*>(context);
         std::lock_guard<std::mutex> hold(self->m_mutex);
-        self->m_entries.push_back({prio, tag, text});
+        self->m_entries.push_back({ prio, tag, text });
     }
     std::mutex m_mutex;
     std::vector<Entry> m_entries;
@@ -112,7 +111,7 @@ protected:
     PlatformLog m_platform;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LogTest, NullFormatWritesNothing)
 {
@@ -132,11 +131,11 @@ TEST_F(LogTest, RecentRepeatsAreDroppedEverywhere)
         Lines written;
     };
     const Case cases[] = {
-        {{"A", "A"}, {"A"}},
-        {{"A", "B", "A", "B"}, {"A", "B"}},
-        {{"A", "B", "C", "D", "E", "A"}, {"A", "B", "C", "D", "E"}},
-        {{"A", "B", "C", "D", "E", "F", "A"}, {"A", "B", "C", "D", "E", "F", "A"}},
-        {{"A", "B", "C", "D", "E", "F", "B", "A"}, {"A", "B", "C", "D", "E", "F", "A"}},
+        { { "A", "A" }, { "A" } },
+        { { "A", "B", "A", "B" }, { "A", "B" } },
+        { { "A", "B", "C", "D", "E", "A" }, { "A", "B", "C", "D", "E" } },
+        { { "A", "B", "C", "D", "E", "F", "A" }, { "A", "B", "C", "D", "E", "F", "A" } },
+        { { "A", "B", "C", "D", "E", "F", "B", "A" }, { "A", "B", "C", "D", "E", "F", "A" } },
     };
     int day = 1;
     for (const Case& c : cases) {
@@ -164,8 +163,8 @@ TEST_F(LogTest, LongMessageIsCutTo1023Characters)
     const std::string longText(2000, 'x');
     WriteLog("%s", longText.c_str());
     const std::string cut(1023, 'x');
-    EXPECT_EQ(log.Lines(), Lines{cut});
-    EXPECT_EQ(m_platform.Texts(), Lines{cut});
+    EXPECT_EQ(log.Lines(), Lines { cut });
+    EXPECT_EQ(m_platform.Texts(), Lines { cut });
     EXPECT_EQ(ReadFileText(DayFile("2013_7_9.log")), cut + " -- 2013-7-9 14:5:9\n");
 }
 
@@ -187,7 +186,7 @@ TEST_F(LogTest, DailyFileNameAndLineFormat)
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
         names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"2013_7_9.log", "2013_7_10.log", "2014_1_2.log"}));
+    EXPECT_EQ(names, (std::set<std::string> { "2013_7_9.log", "2013_7_10.log", "2014_1_2.log" }));
 }
 
 TEST_F(LogTest, FolderWithTrailingSeparatorAndUnchangedByNull)
@@ -217,7 +216,7 @@ TEST_F(LogTest, WithoutFolderNoFileIsWritten)
     SetDay(2999, 12, 31);
     LogCapture log;
     EXPECT_GT(WriteLog("nowhere"), 0);
-    EXPECT_EQ(m_platform.Texts(), Lines{"nowhere"});
+    EXPECT_EQ(m_platform.Texts(), Lines { "nowhere" });
     EXPECT_FALSE(std::filesystem::exists("/2999_12_31.log"));
     EXPECT_FALSE(std::filesystem::exists("2999_12_31.log"));
     EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path()));
@@ -228,8 +227,8 @@ TEST_F(LogTest, FileThatCannotBeOpenedIsSkipped)
     LogInit((m_dir / "missing/deeper").c_str());
     LogCapture log;
     EXPECT_GT(WriteLog("still sent"), 0);
-    EXPECT_EQ(log.Lines(), Lines{"still sent"});
-    EXPECT_EQ(m_platform.Texts(), Lines{"still sent"});
+    EXPECT_EQ(log.Lines(), Lines { "still sent" });
+    EXPECT_EQ(m_platform.Texts(), Lines { "still sent" });
     EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path()));
 }
 

@@ -1,18 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <mutex>
-#include <set>
-#include <sstream>
-#include <thread>
-#include <vector>
-
 #include "IQoMemery.h"
 #include "LogCapture.h"
 #include "QoCheck.h"
 #include "QoLog.h"
 #include "SourceLine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -63,7 +62,7 @@ protected:
     IQoMemery* m_memory = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MemoryTest, ReportNamesTheLiveBlocksBetweenBeginAndEnd)
 {
@@ -71,9 +70,9 @@ TEST_F(MemoryTest, ReportNamesTheLiveBlocksBetweenBeginAndEnd)
     void* first = m_memory->AllocBytes(10, "a", 7);
     void* second = m_memory->AllocBytes(20, "b", 9);
     m_memory->DeallocBytes(first);
-    const Lines expected{BeginLine("Unit"), LeakLine(second, 20, 9, "b"), EndLine("Unit")};
+    const Lines expected { BeginLine("Unit"), LeakLine(second, 20, 9, "b"), EndLine("Unit") };
     EXPECT_EQ(Report(), expected);
-    EXPECT_EQ(Report(), expected);  // reporting keeps the entries
+    EXPECT_EQ(Report(), expected); // reporting keeps the entries
     m_memory->DeallocBytes(second);
     EXPECT_TRUE(Report().empty());
 }
@@ -88,7 +87,7 @@ TEST_F(MemoryTest, LeakLinesFollowAscendingAddresses)
         std::string file;
     };
     std::vector<Block> blocks;
-    const char* files[] = {"x/one", nullptr, "two", "x/three", "four", "five", "six"};
+    const char* files[] = { "x/one", nullptr, "two", "x/three", "four", "five", "six" };
     for (uint32_t i = 0; i < 7; ++i) {
         const uint32_t size = 8 + 40 * ((i * 5) % 7);
         blocks.push_back(
@@ -97,7 +96,7 @@ TEST_F(MemoryTest, LeakLinesFollowAscendingAddresses)
     std::sort(blocks.begin(), blocks.end(), [](const Block& l, const Block& r) {
         return reinterpret_cast<uintptr_t>(l.address) < reinterpret_cast<uintptr_t>(r.address);
     });
-    Lines expected{BeginLine("Unit")};
+    Lines expected { BeginLine("Unit") };
     for (const Block& block : blocks)
         expected.push_back(LeakLine(block.address, block.size, block.line, block.file));
     expected.push_back(EndLine("Unit"));
@@ -109,13 +108,13 @@ TEST_F(MemoryTest, LeakLinesFollowAscendingAddresses)
 TEST_F(MemoryTest, NothingIsReportedWithoutTrackedLiveBlocks)
 {
     void* untracked = m_memory->AllocBytes(16, "off", 1);
-    EXPECT_TRUE(Report().empty());  // tracking off
+    EXPECT_TRUE(Report().empty()); // tracking off
     m_memory->EnableDumpMemeryLeak(true);
-    EXPECT_TRUE(Report().empty());  // the block from before is not recorded
+    EXPECT_TRUE(Report().empty()); // the block from before is not recorded
 
     void* tracked = m_memory->AllocBytes(16, "on", 2);
     m_memory->EnableDumpMemeryLeak(false);
-    EXPECT_TRUE(Report().empty());  // tracking off again writes nothing
+    EXPECT_TRUE(Report().empty()); // tracking off again writes nothing
     m_memory->EnableDumpMemeryLeak(true);
     EXPECT_EQ(Report().size(), 3u);
 
@@ -133,7 +132,7 @@ TEST_F(MemoryTest, ReleasingWithoutAnEntryIsQuiet)
     m_memory->DeallocBytes(early);
     m_memory->DeallocBytes(nullptr);
     EXPECT_TRUE(log.Lines().empty());
-    EXPECT_EQ(Report(), (Lines{BeginLine("Unit"), LeakLine(kept, 8, 4, "kept"), EndLine("Unit")}));
+    EXPECT_EQ(Report(), (Lines { BeginLine("Unit"), LeakLine(kept, 8, 4, "kept"), EndLine("Unit") }));
     m_memory->DeallocBytes(kept);
 }
 
@@ -155,8 +154,8 @@ TEST_F(MemoryTest, OversizedRequestIsLoggedAndServed)
         Lines lines;
     };
     const Case cases[] = {
-        {false, {MemoryAssertLine("false", 1)}},
-        {true, {MemoryAssertLine("false", 1), MemoryAssertLine("false", 2)}},
+        { false, { MemoryAssertLine("false", 1) } },
+        { true, { MemoryAssertLine("false", 1), MemoryAssertLine("false", 2) } },
     };
     ASSERT_NE(cases[1].lines[0], cases[1].lines[1]);
     for (const Case& c : cases) {
@@ -179,7 +178,7 @@ TEST_F(MemoryTest, NullModuleNameIsEmpty)
     m_memory = IQoMemery::GetInstance();
     m_memory->EnableDumpMemeryLeak(true);
     void* block = m_memory->AllocBytes(1, "f", 1);
-    EXPECT_EQ(Report(), (Lines{BeginLine(""), LeakLine(block, 1, 1, "f"), EndLine("")}));
+    EXPECT_EQ(Report(), (Lines { BeginLine(""), LeakLine(block, 1, 1, "f"), EndLine("") }));
     m_memory->DeallocBytes(block);
 }
 
@@ -192,16 +191,16 @@ TEST_F(MemoryTest, DestructionFreesRecordedBlocks)
     // Never released by the test: the tracker's destruction frees them, which
     // the leak checker of the sanitizer build verifies.
     IQoMemery::ReleaseInstance();
-    ASSERT_TRUE(IQoMemery::CreateInstance("Unit"));  // for TearDown
+    ASSERT_TRUE(IQoMemery::CreateInstance("Unit")); // for TearDown
 }
 
 TEST_F(MemoryTest, MissingTracker)
 {
     IQoMemery::ReleaseInstance();
-    IQoMemery::ReleaseInstance();  // none: nothing
+    IQoMemery::ReleaseInstance(); // none: nothing
     LogCapture log;
     EXPECT_EQ(IQoMemery::GetInstance(), nullptr);
-    const Lines expected{MemoryAssertLine("s_lpQoMemery", 1)};
+    const Lines expected { MemoryAssertLine("s_lpQoMemery", 1) };
     EXPECT_EQ(log.Lines(), expected);
     log.Clear();
     QoLogResetRing();

@@ -2,15 +2,15 @@
 // A handler that records its calls and how many of its copies are alive, to
 // see which copy a set or event holds, fires and destroys.
 
+#include "TEvent.h"
+
 #include <map>
 #include <string>
 #include <vector>
 
-#include "TEvent.h"
-
 struct ProbeLog {
-    std::map<std::string, int> live;  // name -> copies alive
-    std::vector<std::string> calls;   // "name:type" per invocation
+    std::map<std::string, int> live; // name -> copies alive
+    std::vector<std::string> calls; // "name:type" per invocation
 };
 
 class Probe : public QoEvtFuncImpl<Probe> {

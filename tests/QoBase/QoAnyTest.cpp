@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "QoAny.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "QoAny.h"
 
 TEST(QoAny, EmptyHoldsNothing)
 {
@@ -15,7 +14,7 @@ TEST(QoAny, EmptyHoldsNothing)
 
 TEST(QoAny, CopyClonesTheValue)
 {
-    QoAny original(std::vector<int>{1, 2, 3});
+    QoAny original(std::vector<int> { 1, 2, 3 });
     QoAny copy(original);
     ASSERT_NE(copy.cast<std::vector<int>>(), nullptr);
     EXPECT_NE(copy.cast<std::vector<int>>(), original.cast<std::vector<int>>());

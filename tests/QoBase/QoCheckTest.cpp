@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <string>
+#include "QoCheck.h"
 
 #include "LogCapture.h"
-#include "QoCheck.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -24,7 +24,7 @@ int GuardedStep(int value)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 TEST(QoCheck, SourcePathDropsOnlyTheExtension)
 {
@@ -48,8 +48,9 @@ TEST(QoCheck, AssertionLineOnlyWhenFalse)
     EXPECT_TRUE(log.Lines().empty());
     const int line = __LINE__ + 1;
     QO_ASSERT(two == 3);
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{
-        "*ASSERT(two == 3) in " + std::to_string(line) + " line of " + ThisPath() + "*"});
+    EXPECT_EQ(log.Lines(),
+        std::vector<std::string> {
+            "*ASSERT(two == 3) in " + std::to_string(line) + " line of " + ThisPath() + "*" });
 }
 
 TEST(QoCheck, CheckLinePutsPathBeforeLine)
@@ -67,12 +68,18 @@ TEST(QoCheck, IfNotRunsItsBlockOnlyOnFailure)
 {
     LogCapture log;
     int ran = 0;
-    for (const bool ok : {true, false, true}) {
-        QO_IF_NOT(ok) { ++ran; }
+    for (const bool ok : { true, false, true }) {
+        QO_IF_NOT(ok)
+        {
+            ++ran;
+        }
     }
     EXPECT_EQ(ran, 1);
     const int line = __LINE__ + 1;
-    QO_IF_NOT_TEXT(ran == 0, "custom text 100%") { ++ran; }
+    QO_IF_NOT_TEXT(ran == 0, "custom text 100%")
+    {
+        ++ran;
+    }
     EXPECT_EQ(ran, 2);
     const auto lines = log.Lines();
     ASSERT_EQ(lines.size(), 2u);

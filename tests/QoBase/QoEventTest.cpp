@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "QoEvent.h"
 
 #include "LogCapture.h"
 #include "ProbeHandler.h"
-#include "QoEvent.h"
 #include "SourceLine.h"
 #include "TrackingScope.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,11 +21,11 @@ protected:
 
 std::string EventCheckLine(const char* condition, const char* needle)
 {
-    return std::string("*IF_NOT(") + condition + ")* in include/QoEvent, " +
-        std::to_string(RuntimeSourceLine("include/QoEvent.h", needle));
+    return std::string("*IF_NOT(") + condition + ")* in include/QoEvent, "
+        + std::to_string(RuntimeSourceLine("include/QoEvent.h", needle));
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(QoEventTest, FireWithoutHandlerAnswersTrue)
 {
@@ -43,7 +44,7 @@ TEST_F(QoEventTest, FireAnswersWhetherTheHandlerSucceeded)
     QoEvent::Args args(8, 1, "x");
     EXPECT_TRUE(yes.Fire(args));
     EXPECT_FALSE(no.Fire());
-    EXPECT_EQ(m_log.calls, (Calls{"yes:8", "no:0"}));
+    EXPECT_EQ(m_log.calls, (Calls { "yes:8", "no:0" }));
 }
 
 TEST_F(QoEventTest, SecondConstRegistrationIsRefusedKeepingTheFirst)
@@ -53,10 +54,10 @@ TEST_F(QoEventTest, SecondConstRegistrationIsRefusedKeepingTheFirst)
     EXPECT_TRUE(event.Reg(Probe(m_log, "first")));
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_FALSE(event.Reg(Probe(m_log, "second")));
-    EXPECT_EQ(log.Lines(), Calls{EventCheckLine("!m_pFunc", "QO_IF_NOT_RETURN(!m_pFunc")});
+    EXPECT_EQ(log.Lines(), Calls { EventCheckLine("!m_pFunc", "QO_IF_NOT_RETURN(!m_pFunc") });
     EXPECT_EQ(m_log.live["second"], 0);
     event.Fire();
-    EXPECT_EQ(m_log.calls, Calls{"first:0"});
+    EXPECT_EQ(m_log.calls, Calls { "first:0" });
 }
 
 TEST_F(QoEventTest, OwnedRegistration)
@@ -64,13 +65,13 @@ TEST_F(QoEventTest, OwnedRegistration)
     QoEvent event;
     LogCapture log;
     EXPECT_FALSE(event.Reg(static_cast<QoEvtFunc*>(nullptr)));
-    EXPECT_EQ(log.Lines(), Calls{EventCheckLine("pEvtFunc", "QO_IF_NOT_RETURN(pEvtFunc")});
+    EXPECT_EQ(log.Lines(), Calls { EventCheckLine("pEvtFunc", "QO_IF_NOT_RETURN(pEvtFunc") });
 
     ASSERT_TRUE(event.Reg(Probe(m_log, "copy")));
-    EXPECT_TRUE(event.Reg(QO_NEW(Probe, m_log, "owned")));  // replaces and releases the copy
+    EXPECT_TRUE(event.Reg(QO_NEW(Probe, m_log, "owned"))); // replaces and releases the copy
     EXPECT_EQ(m_log.live["copy"], 0);
     event.Fire();
-    EXPECT_EQ(m_log.calls, Calls{"owned:0"});
+    EXPECT_EQ(m_log.calls, Calls { "owned:0" });
 }
 
 TEST_F(QoEventTest, DestructionReleasesTheHandler)

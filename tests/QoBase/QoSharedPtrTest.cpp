@@ -1,14 +1,19 @@
-#include <gtest/gtest.h>
+#include "QoSharedPtr.h"
 
 #include "IQoMemery.h"
 #include "QoCheck.h"
-#include "QoSharedPtr.h"
 #include "TrackingScope.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 struct Counted {
-    explicit Counted(int& destroyed, int value = 0) : m_destroyed(destroyed), m_value(value) {}
+    explicit Counted(int& destroyed, int value = 0)
+        : m_destroyed(destroyed)
+        , m_value(value)
+    {
+    }
     ~Counted() { ++m_destroyed; }
     int& m_destroyed;
     int m_value;
@@ -24,7 +29,7 @@ protected:
     TrackingScope m_tracking;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(QoSharedPtrTest, EmptyPointer)
 {
@@ -35,7 +40,7 @@ TEST_F(QoSharedPtrTest, EmptyPointer)
     EXPECT_EQ(fromNull.use_count(), 0);
     Ptr copy(empty);
     EXPECT_EQ(copy.use_count(), 0);
-    EXPECT_TRUE(m_tracking.Report().empty());  // no count allocated for nothing
+    EXPECT_TRUE(m_tracking.Report().empty()); // no count allocated for nothing
 }
 
 TEST_F(QoSharedPtrTest, ObjectAndCountAreTrackedBlocks)
@@ -44,9 +49,9 @@ TEST_F(QoSharedPtrTest, ObjectAndCountAreTrackedBlocks)
     EXPECT_EQ(ptr.use_count(), 1);
     EXPECT_EQ(ptr->m_value, 5);
     const auto report = m_tracking.Report();
-    ASSERT_EQ(report.size(), 4u);  // Begin, object, count, End
-    const bool countFromHeader = report[1].find("in file include/QoSharedPtr.") != std::string::npos ||
-        report[2].find("in file include/QoSharedPtr.") != std::string::npos;
+    ASSERT_EQ(report.size(), 4u); // Begin, object, count, End
+    const bool countFromHeader = report[1].find("in file include/QoSharedPtr.") != std::string::npos
+        || report[2].find("in file include/QoSharedPtr.") != std::string::npos;
     EXPECT_TRUE(countFromHeader);
 }
 
@@ -73,7 +78,7 @@ TEST_F(QoSharedPtrTest, AssignmentReleasesThePreviousObject)
     Ptr b(QO_NEW(Counted, m_destroyed, 2));
     Ptr keep(b);
     a = b;
-    EXPECT_EQ(m_destroyed, 1);  // a's object had no other owner
+    EXPECT_EQ(m_destroyed, 1); // a's object had no other owner
     EXPECT_EQ(a->m_value, 2);
     EXPECT_EQ(b.use_count(), 3);
     const Ptr& self = a;

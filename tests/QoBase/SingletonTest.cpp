@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <sstream>
-
 #include "IQoMemery.h"
 #include "LogCapture.h"
 #include "SourceLine.h"
 #include "TSingleton.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -42,7 +41,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SingletonTest, SecondCreationKeepsTheFirstInstance)
 {
@@ -53,7 +52,7 @@ TEST_F(SingletonTest, SecondCreationKeepsTheFirstInstance)
     EXPECT_TRUE(log.Lines().empty());
 
     EXPECT_FALSE(Manager::CreateSingleton());
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{SingletonAssertLine("!s_singleton")});
+    EXPECT_EQ(log.Lines(), std::vector<std::string> { SingletonAssertLine("!s_singleton") });
     EXPECT_EQ(Manager::GetSingleton(), first);
     EXPECT_EQ(Manager::s_constructed, 1);
 }
@@ -63,7 +62,7 @@ TEST_F(SingletonTest, AccessorWithoutInstance)
     LogCapture log;
     EXPECT_EQ(Manager::GetSingleton(), nullptr);
     EXPECT_FALSE(Manager::HasSingleton());
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{SingletonAssertLine("s_singleton")});
+    EXPECT_EQ(log.Lines(), std::vector<std::string> { SingletonAssertLine("s_singleton") });
 }
 
 TEST_F(SingletonTest, InstanceIsATrackedBlockOfTheTemplate)
@@ -91,7 +90,7 @@ TEST_F(SingletonTest, InstanceIsATrackedBlockOfTheTemplate)
     LogCapture log;
     memory->ReportLeaks();
     EXPECT_TRUE(log.Lines().empty());
-    Manager::ReleaseSingleton();  // none: nothing
+    Manager::ReleaseSingleton(); // none: nothing
     EXPECT_EQ(Manager::s_destroyed, 1);
 }
 
@@ -104,5 +103,5 @@ TEST_F(SingletonTest, CreationFailsWithoutTracker)
     EXPECT_EQ(Manager::s_constructed, 0);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0].rfind("*ASSERT(s_lpQoMemery) in ", 0), 0u);
-    ASSERT_TRUE(IQoMemery::CreateInstance("Unit"));  // for TearDown
+    ASSERT_TRUE(IQoMemery::CreateInstance("Unit")); // for TearDown
 }

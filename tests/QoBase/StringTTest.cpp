@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "StringT.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 TEST(StringT, NullTextGivesEmpty)
 {
@@ -47,15 +46,15 @@ TEST(StringT, ReplaceStr)
         const char* expected;
     };
     const Case cases[] = {
-        {"a.b.c", ".", "/", "a/b/c"},
-        {"abcabc", "bc", "X", "aXaX"},
-        {"aa", "a", "aa", "aaaa"},      // the replacement is not scanned again
-        {"aaaa", "aa", "b", "bb"},      // left to right, no overlap
-        {"aXbXc", "X", "", "abc"},
-        {"abc", "", "zz", "abc"},       // empty needle changes nothing
-        {"abc", "abcd", "z", "abc"},
-        {"", "a", "b", ""},
-        {"abc", "abc", "", ""},
+        { "a.b.c", ".", "/", "a/b/c" },
+        { "abcabc", "bc", "X", "aXaX" },
+        { "aa", "a", "aa", "aaaa" }, // the replacement is not scanned again
+        { "aaaa", "aa", "b", "bb" }, // left to right, no overlap
+        { "aXbXc", "X", "", "abc" },
+        { "abc", "", "zz", "abc" }, // empty needle changes nothing
+        { "abc", "abcd", "z", "abc" },
+        { "", "a", "b", "" },
+        { "abc", "abc", "", "" },
     };
     for (const Case& c : cases) {
         StringT text(c.text);

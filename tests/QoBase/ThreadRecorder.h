@@ -1,14 +1,14 @@
 #pragma once
 // A thread listener that records its events and lets tests wait for them.
 
+#include "IQoThread.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
-
-#include "IQoThread.h"
 
 class ThreadRecorder : public IQoThreadListener {
 public:

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "IQoThread.h"
 #include "LogCapture.h"
 #include "SourceLine.h"
 #include "ThreadRecorder.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -19,11 +18,11 @@ constexpr auto kQuietWindow = 60ms;
 
 std::string ThreadCheckLine(const char* condition, const char* needle)
 {
-    return std::string("*IF_NOT(") + condition + ")* in QoBase/src/QoThread, " +
-        std::to_string(RuntimeSourceLine("QoBase/src/QoThread.cpp", needle));
+    return std::string("*IF_NOT(") + condition + ")* in QoBase/src/QoThread, "
+        + std::to_string(RuntimeSourceLine("QoBase/src/QoThread.cpp", needle));
 }
 
-}  // namespace
+} // namespace
 
 TEST(Thread, NullArgumentsAreRefused)
 {
@@ -42,7 +41,7 @@ TEST(Thread, CreatedSuspendedWaitsForResume)
     ASSERT_NE(thread, nullptr);
     {
         std::lock_guard<std::mutex> hold(recorder.m_mutex);
-        EXPECT_EQ(recorder.m_created, 1);  // before CreateThread returned, on this thread
+        EXPECT_EQ(recorder.m_created, 1); // before CreateThread returned, on this thread
         EXPECT_EQ(recorder.m_createdOn, std::this_thread::get_id());
         EXPECT_EQ(recorder.m_thread, thread);
     }
@@ -59,7 +58,7 @@ TEST(Thread, CreatedSuspendedWaitsForResume)
     EXPECT_EQ(recorder.m_destroyed, 1);
     EXPECT_EQ(recorder.m_destroyedOn, std::this_thread::get_id());
     EXPECT_FALSE(recorder.m_processAfterDestroy);
-    ASSERT_EQ(recorder.m_processedOn.size(), 1u);  // always the one worker
+    ASSERT_EQ(recorder.m_processedOn.size(), 1u); // always the one worker
     EXPECT_EQ(recorder.m_processedOn.count(std::this_thread::get_id()), 0u);
 }
 
@@ -83,17 +82,17 @@ TEST(Thread, SuspendLetsThePassFinishThenBlocks)
     thread->Suspend();
     const int atSuspend = recorder.Processed();
     EXPECT_TRUE(thread->IsSuspend());
-    EXPECT_TRUE(recorder.NoPassBeyond(atSuspend + 1, kQuietWindow));  // one pass may have been starting
+    EXPECT_TRUE(recorder.NoPassBeyond(atSuspend + 1, kQuietWindow)); // one pass may have been starting
 
     const int parked = recorder.Processed();
-    thread->Suspend();  // not working: nothing changes
+    thread->Suspend(); // not working: nothing changes
     EXPECT_TRUE(thread->IsSuspend());
     EXPECT_TRUE(recorder.NoPassBeyond(parked, kQuietWindow));
 
     thread->Resume();
     EXPECT_FALSE(thread->IsSuspend());
     EXPECT_TRUE(recorder.WaitUntil([&] { return recorder.m_processed >= parked + 2; }));
-    thread->Resume();  // not suspended: nothing changes
+    thread->Resume(); // not suspended: nothing changes
     EXPECT_FALSE(thread->IsSuspend());
     const int resumed = recorder.Processed();
     EXPECT_TRUE(recorder.WaitUntil([&] { return recorder.m_processed >= resumed + 2; }));
@@ -146,7 +145,7 @@ TEST(Thread, WorkResumesASuspendedThread)
     ThreadRecorder recorder;
     IQoThread* thread = IQoThread::CreateThread(&recorder, true, 1);
     ASSERT_NE(thread, nullptr);
-    EXPECT_TRUE(recorder.NoPassBeyond(0, kQuietWindow));  // by now the worker sits in its suspension
+    EXPECT_TRUE(recorder.NoPassBeyond(0, kQuietWindow)); // by now the worker sits in its suspension
     thread->Work();
     EXPECT_FALSE(thread->IsSuspend());
     EXPECT_TRUE(recorder.WaitUntil([&] { return recorder.m_processed >= 2; }));
@@ -188,7 +187,7 @@ TEST(Thread, DestroyWaitsForThePassInProgress)
         ASSERT_TRUE(gateChanged.wait_for(hold, 20s, [&] { return inGate; }));
     }
 
-    std::atomic<bool> destroyReturned{false};
+    std::atomic<bool> destroyReturned { false };
     std::thread::id closer;
     std::thread closing([&] {
         closer = std::this_thread::get_id();
@@ -209,7 +208,7 @@ TEST(Thread, DestroyWaitsForThePassInProgress)
     }
     EXPECT_TRUE(closed);
     EXPECT_FALSE(destroyReturned);
-    EXPECT_EQ(recorder.Destroyed(), 0);  // the worker has not ended yet
+    EXPECT_EQ(recorder.Destroyed(), 0); // the worker has not ended yet
 
     {
         std::lock_guard<std::mutex> hold(gateMutex);
@@ -219,7 +218,7 @@ TEST(Thread, DestroyWaitsForThePassInProgress)
     closing.join();
     EXPECT_TRUE(destroyReturned);
     std::lock_guard<std::mutex> hold(recorder.m_mutex);
-    EXPECT_EQ(recorder.m_processed, 2);  // closed during pass 2: no pass after it
+    EXPECT_EQ(recorder.m_processed, 2); // closed during pass 2: no pass after it
     EXPECT_EQ(recorder.m_destroyed, 1);
     EXPECT_EQ(recorder.m_destroyedOn, closer);
     EXPECT_FALSE(recorder.m_processAfterDestroy);

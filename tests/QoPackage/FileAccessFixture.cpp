@@ -1,11 +1,11 @@
 #include "FileAccessFixture.h"
 
-#include <filesystem>
-
 #include "IQoMemery.h"
 #include "LogCapture.h"
 #include "QoFileAccess.h"
 #include "QoPackageMgr.h"
+
+#include <filesystem>
 
 void FileAccessTest::SetUp()
 {
@@ -32,7 +32,8 @@ void FileAccessTest::Mount(const std::vector<std::pair<std::string, PackBuilder>
     ASSERT_EQ(QoPackagesInit(m_res.c_str(), m_patch.c_str()), 0u);
 }
 
-void FileAccessTest::WriteLoose(const std::string& folder, const std::string& relative, const std::string& text)
+void FileAccessTest::WriteLoose(
+    const std::string& folder, const std::string& relative, const std::string& text)
 {
     const std::filesystem::path path(folder + relative);
     std::filesystem::create_directories(path.parent_path());

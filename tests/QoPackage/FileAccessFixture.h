@@ -3,14 +3,13 @@
 // write packages, the package list and loose files, and to mount them through
 // QoPackagesInit. The manager is torn down after each test.
 
-#include <gtest/gtest.h>
+#include "PackBuilder.h"
+#include "TempDir.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "PackBuilder.h"
-#include "TempDir.h"
 
 class FileAccessTest : public ::testing::Test {
 protected:

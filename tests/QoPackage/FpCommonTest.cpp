@@ -1,11 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
-#include <string>
-
 #include "QoFpCommon.h"
 #include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,10 +13,10 @@ TEST(FpCommonTest, StringToIdKnownVectors)
         const char* text;
         uint32_t id;
     } cases[] = {
-        {"", 0x514FF88Fu},
-        {"a", 0x9BEF998Du},
-        {"ui", 0xF7F24464u},
-        {"db/system.sql", 0xB70D51CBu},
+        { "", 0x514FF88Fu },
+        { "a", 0x9BEF998Du },
+        { "ui", 0xF7F24464u },
+        { "db/system.sql", 0xB70D51CBu },
     };
     for (const auto& c : cases)
         EXPECT_EQ(CQoFpCommon::StringToId(c.text), c.id) << '"' << c.text << '"';
@@ -27,7 +25,7 @@ TEST(FpCommonTest, StringToIdKnownVectors)
 TEST(FpCommonTest, FileNameToIdTidiesAndLowersBeforeHashing)
 {
     const uint32_t expected = 0xB70D51CBu;
-    for (const char* path : {"db/system.sql", "DB\\System.sql", "/db//System.SQL", "\\\\db\\/system.sql"})
+    for (const char* path : { "db/system.sql", "DB\\System.sql", "/db//System.SQL", "\\\\db\\/system.sql" })
         EXPECT_EQ(CQoFpCommon::FileNameToId(path), expected) << path;
     EXPECT_EQ(CQoFpCommon::FileNameToId(nullptr), 0u);
     EXPECT_EQ(CQoFpCommon::FileNameToId(""), 0x514FF88Fu);
@@ -45,22 +43,26 @@ TEST(FpCommonTest, FileNameToIdTidiesAndLowersBeforeHashing)
 TEST(FpCommonTest, OnlyTheFirst256BytesCount)
 {
     const std::string head(256, 'p');
-    EXPECT_EQ(CQoFpCommon::StringToId((head + "one").c_str()), CQoFpCommon::StringToId((head + "two").c_str()));
+    EXPECT_EQ(
+        CQoFpCommon::StringToId((head + "one").c_str()), CQoFpCommon::StringToId((head + "two").c_str()));
     EXPECT_EQ(CQoFpCommon::StringToId((head + "x").c_str()), CQoFpCommon::StringToId(head.c_str()));
     // Byte 256 is the first one left out; byte 255 still counts.
     const std::string shorter(255, 'p');
-    EXPECT_NE(CQoFpCommon::StringToId((shorter + "a").c_str()), CQoFpCommon::StringToId((shorter + "b").c_str()));
+    EXPECT_NE(
+        CQoFpCommon::StringToId((shorter + "a").c_str()), CQoFpCommon::StringToId((shorter + "b").c_str()));
     // After tidying: leading and doubled slashes do not push bytes out.
-    EXPECT_EQ(CQoFpCommon::FileNameToId(("///" + head + "z").c_str()), CQoFpCommon::FileNameToId(head.c_str()));
+    EXPECT_EQ(
+        CQoFpCommon::FileNameToId(("///" + head + "z").c_str()), CQoFpCommon::FileNameToId(head.c_str()));
 }
 
 TEST(FpCommonTest, DifferentShortTextsDiffer)
 {
     // Texts of one to eight bytes cover one and two words with zero and non-zero tails.
-    const char* texts[] = {"a", "b", "ab", "abc", "abcd", "abcde", "abcdefgh", "ui/a.png", "ui/b.png"};
+    const char* texts[] = { "a", "b", "ab", "abc", "abcd", "abcde", "abcdefgh", "ui/a.png", "ui/b.png" };
     for (size_t i = 0; i < sizeof(texts) / sizeof(texts[0]); ++i) {
         for (size_t j = i + 1; j < sizeof(texts) / sizeof(texts[0]); ++j)
-            EXPECT_NE(CQoFpCommon::StringToId(texts[i]), CQoFpCommon::StringToId(texts[j])) << texts[i] << " " << texts[j];
+            EXPECT_NE(CQoFpCommon::StringToId(texts[i]), CQoFpCommon::StringToId(texts[j]))
+                << texts[i] << " " << texts[j];
     }
 }
 
@@ -70,12 +72,12 @@ TEST(FpCommonTest, TidyFileName)
         const char* path;
         const char* tidy;
     } cases[] = {
-        {"db/System.sql", "db/System.sql"},
-        {"DB\\System.sql", "DB/System.sql"},
-        {"/db//System.SQL", "db/System.SQL"},
-        {"\\/\\ui\\\\\\a.png", "ui/a.png"},
-        {"a/", "a/"},
-        {"///", ""},
+        { "db/System.sql", "db/System.sql" },
+        { "DB\\System.sql", "DB/System.sql" },
+        { "/db//System.SQL", "db/System.SQL" },
+        { "\\/\\ui\\\\\\a.png", "ui/a.png" },
+        { "a/", "a/" },
+        { "///", "" },
     };
     for (const auto& c : cases) {
         StringT out("stale");
@@ -110,11 +112,11 @@ TEST(FpCommonTest, GetFileName)
         bool ok;
         const char* stem;
     } cases[] = {
-        {"db.pak", true, "db"},
-        {"sub/ui.v2.pak", true, "ui.v2"},
-        {".pak", true, ""},
-        {"db", false, ""},
-        {"sub.dir/db", false, ""},
+        { "db.pak", true, "db" },
+        { "sub/ui.v2.pak", true, "ui.v2" },
+        { ".pak", true, "" },
+        { "db", false, "" },
+        { "sub.dir/db", false, "" },
     };
     for (const auto& c : cases) {
         StringT stem("stale");
@@ -138,4 +140,4 @@ TEST(FpCommonTest, FileIsExistTakesFilesNotFolders)
     EXPECT_EQ(size, 99u);
 }
 
-}  // namespace
+} // namespace

@@ -1,9 +1,9 @@
 // Reading, seeking and closing through handles, loose and packaged alike.
-#include <string>
-
 #include "FileAccessFixture.h"
 #include "QoFileAccess.h"
 #include "QoFpCommon.h"
+
+#include <string>
 
 namespace {
 
@@ -20,10 +20,11 @@ protected:
     void SetUp() override
     {
         FileAccessTest::SetUp();
-        Mount({{"ui.pak", PackBuilder()
-                              .Add("ui/sixty.bin", Sixty())
-                              .Add("ui/big.bin", std::string(0x10000, 'b'))
-                              .AddEntry(CQoFpCommon::FileNameToId("ui/past.bin"), 0x20000, 4096)}});
+        Mount({ { "ui.pak",
+            PackBuilder()
+                .Add("ui/sixty.bin", Sixty())
+                .Add("ui/big.bin", std::string(0x10000, 'b'))
+                .AddEntry(CQoFpCommon::FileNameToId("ui/past.bin"), 0x20000, 4096) } });
         WriteLoose(m_patch, "ui/loose.bin", Sixty());
     }
 
@@ -65,17 +66,18 @@ TEST_F(HandleTest, ItemCountTimesSizeDoesNotWrap)
         unsigned count;
         int result;
     } cases[] = {
-        {"ui/big.bin", 0x10000, 0x10001, -1},
-        {"ui/big.bin", 0x20000, 0x8000, -1},
-        {"ui/big.bin", 0x10000, 1, 1},
-        {"ui/big.bin", 1, 0x80000000u, -1},
-        {"ui/loose.bin", 0x10000, 0x10001, 0},
-        {"ui/loose.bin", 1, 0x80000000u, -1},
+        { "ui/big.bin", 0x10000, 0x10001, -1 },
+        { "ui/big.bin", 0x20000, 0x8000, -1 },
+        { "ui/big.bin", 0x10000, 1, 1 },
+        { "ui/big.bin", 1, 0x80000000u, -1 },
+        { "ui/loose.bin", 0x10000, 0x10001, 0 },
+        { "ui/loose.bin", 1, 0x80000000u, -1 },
     };
     std::string buffer(0x10000, '\0');
     for (const auto& c : cases) {
         void* h = Open(c.path);
-        EXPECT_EQ(QoFRead(&buffer[0], c.size, c.count, h), c.result) << c.path << " " << c.size << " x " << c.count;
+        EXPECT_EQ(QoFRead(&buffer[0], c.size, c.count, h), c.result)
+            << c.path << " " << c.size << " x " << c.count;
         if (c.result <= 0 && std::string(c.path) == "ui/big.bin") {
             EXPECT_EQ(QoFTell(h), 0);
         }
@@ -119,15 +121,15 @@ TEST_F(HandleTest, PackagedSeekMayPassTheEndAndThenSticks)
         int result;
         long position;
     } steps[] = {
-        {10, QOSEEK_SET, 1, 10},
-        {5, QOSEEK_CUR, 1, 15},
-        {-5, QOSEEK_CUR, 1, 10},
-        {-10, QOSEEK_END, 1, 50},
-        {7, 3, 1, 50},
-        {0, QOSEEK_END, 1, 60},
-        {10, QOSEEK_END, 1, 70},
-        {0, QOSEEK_SET, 0, 70},
-        {-70, QOSEEK_CUR, 0, 70},
+        { 10, QOSEEK_SET, 1, 10 },
+        { 5, QOSEEK_CUR, 1, 15 },
+        { -5, QOSEEK_CUR, 1, 10 },
+        { -10, QOSEEK_END, 1, 50 },
+        { 7, 3, 1, 50 },
+        { 0, QOSEEK_END, 1, 60 },
+        { 10, QOSEEK_END, 1, 70 },
+        { 0, QOSEEK_SET, 0, 70 },
+        { -70, QOSEEK_CUR, 0, 70 },
     };
     for (const auto& step : steps) {
         EXPECT_EQ(QoFSeek(h, step.offset, static_cast<QOSEEKMODE>(step.mode)), step.result)
@@ -175,9 +177,9 @@ TEST_F(HandleTest, OpenFailures)
         const char* path;
         unsigned result;
     } cases[] = {
-        {nullptr, QOR_PARAM},
-        {"", QOR_PARAM},
-        {"ui/missing.bin", QOR_NOTFOUND},
+        { nullptr, QOR_PARAM },
+        { "", QOR_PARAM },
+        { "ui/missing.bin", QOR_NOTFOUND },
     };
     for (const auto& c : cases) {
         void* handle = reinterpret_cast<void*>(1);
@@ -210,4 +212,4 @@ TEST_F(HandleTest, CloseReleasesTheHandle)
     EXPECT_EQ(LiveTrackedBlocksFrom("QoPackage/src/QoFile."), 0u);
 }
 
-}  // namespace
+} // namespace

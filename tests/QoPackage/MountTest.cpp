@@ -1,12 +1,12 @@
 // Mounting and unmounting packages; the manager's life.
-#include <filesystem>
-#include <string>
-
 #include "FileAccessFixture.h"
 #include "IQoMemery.h"
 #include "LogCapture.h"
 #include "QoFileAccess.h"
 #include "QoPackageMgr.h"
+
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -38,20 +38,20 @@ TEST_F(FileAccessTest, PackageListIsReadWordByWord)
 
 TEST_F(FileAccessTest, OpenPackageResults)
 {
-    Mount({{"ui.pak", PackBuilder().Add("ui/a.txt", "ui")}});
+    Mount({ { "ui.pak", PackBuilder().Add("ui/a.txt", "ui") } });
     ASSERT_TRUE(WriteFileText(m_res + "bad.pak", RawPackage(-1, 12)));
     const struct {
         const char* name;
         unsigned result;
     } cases[] = {
-        {"ui.pak", QOR_OK},
-        {"/ui.pak", QOR_OK},
-        {"ui", QOR_PARAM},
-        {"", QOR_PARAM},
-        {nullptr, QOR_PARAM},
-        {"///", QOR_PARAM},
-        {"missing.pak", QOR_OPEN},
-        {"bad.pak", QOR_READ},
+        { "ui.pak", QOR_OK },
+        { "/ui.pak", QOR_OK },
+        { "ui", QOR_PARAM },
+        { "", QOR_PARAM },
+        { nullptr, QOR_PARAM },
+        { "///", QOR_PARAM },
+        { "missing.pak", QOR_OPEN },
+        { "bad.pak", QOR_READ },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QoPackagesOpen(c.name), c.result) << (c.name ? c.name : "null");
@@ -61,7 +61,7 @@ TEST_F(FileAccessTest, OpenPackageResults)
 
 TEST_F(FileAccessTest, StemIsComparedAsWrittenIdsAsLowered)
 {
-    Mount({{"UI.pak", PackBuilder().Add("ui/a.txt", "ui")}});
+    Mount({ { "UI.pak", PackBuilder().Add("ui/a.txt", "ui") } });
     EXPECT_EQ(QoFReadAll("ui/a.txt"), "ui");
     // Mounted under the id of "ui"; the duplicate check hashes "UI" unlowered.
     EXPECT_EQ(QoPackagesOpen("UI.pak"), QOR_OK);
@@ -74,7 +74,8 @@ TEST_F(FileAccessTest, StemIsComparedAsWrittenIdsAsLowered)
 
 TEST_F(FileAccessTest, CloseByNameTakesItsHandlesAlong)
 {
-    Mount({{"ui.pak", PackBuilder().Add("ui/a.txt", "ui")}, {"db.pak", PackBuilder().Add("db/a.txt", "db")}});
+    Mount({ { "ui.pak", PackBuilder().Add("ui/a.txt", "ui") },
+        { "db.pak", PackBuilder().Add("db/a.txt", "db") } });
     WriteLoose(m_patch, "db/loose.txt", "loose");
     const size_t descriptors = OpenDescriptors();
     TrackedScope tracked;
@@ -103,7 +104,8 @@ TEST_F(FileAccessTest, CloseByNameTakesItsHandlesAlong)
 TEST_F(FileAccessTest, CloseAllReleasesEverything)
 {
     TrackedScope tracked;
-    Mount({{"ui.pak", PackBuilder().Add("ui/a.txt", "ui")}, {"db.pak", PackBuilder().Add("db/a.txt", "db")}});
+    Mount({ { "ui.pak", PackBuilder().Add("ui/a.txt", "ui") },
+        { "db.pak", PackBuilder().Add("db/a.txt", "db") } });
     void* handle = nullptr;
     ASSERT_EQ(QoFOpen("db/a.txt", handle), QOR_OK);
     EXPECT_GT(LiveTrackedBlocksFrom("QoPackage/"), 0u);
@@ -133,7 +135,7 @@ TEST_F(FileAccessTest, BeforeInitEveryCallLogsTheMissingManager)
 
 TEST_F(FileAccessTest, SecondInitKeepsTheManagerAndMountsMore)
 {
-    Mount({{"ui.pak", PackBuilder().Add("ui/a.txt", "ui")}});
+    Mount({ { "ui.pak", PackBuilder().Add("ui/a.txt", "ui") } });
     CQoPackageMgr* first = CQoPackageMgr::GetSingleton();
     TempDir other;
     std::filesystem::create_directories(other / "ini");
@@ -156,4 +158,4 @@ TEST_F(FileAccessTest, InitWithoutMemoryAnswersNoMemory)
     ASSERT_TRUE(IQoMemery::CreateInstance("Test"));
 }
 
-}  // namespace
+} // namespace

@@ -1,17 +1,17 @@
 // Where a path is looked for: patch folder, resource folder, package; which
 // package a path is routed to.
-#include <filesystem>
-#include <string>
-
 #include "FileAccessFixture.h"
 #include "QoFileAccess.h"
 #include "QoFpCommon.h"
+
+#include <filesystem>
+#include <string>
 
 namespace {
 
 TEST_F(FileAccessTest, PatchCopyThenResourceCopyThenPackage)
 {
-    Mount({{"ui.pak", PackBuilder().Add("ui/a.txt", "packaged")}});
+    Mount({ { "ui.pak", PackBuilder().Add("ui/a.txt", "packaged") } });
     WriteLoose(m_res, "ui/a.txt", "resource copy");
     WriteLoose(m_patch, "ui/a.txt", "patched");
 
@@ -20,9 +20,9 @@ TEST_F(FileAccessTest, PatchCopyThenResourceCopyThenPackage)
         const char* served;
         int loose;
     } steps[] = {
-        {nullptr, "patched", 1},
-        {"patch", "resource copy", 1},
-        {"res", "packaged", 0},
+        { nullptr, "patched", 1 },
+        { "patch", "resource copy", 1 },
+        { "res", "packaged", 0 },
     };
     for (const auto& step : steps) {
         if (step.removed)
@@ -40,7 +40,7 @@ TEST_F(FileAccessTest, PatchCopyThenResourceCopyThenPackage)
 
 TEST_F(FileAccessTest, FolderNamedLikeTheFileIsNotALooseFile)
 {
-    Mount({{"ui.pak", PackBuilder().Add("ui/a.txt", "packaged")}});
+    Mount({ { "ui.pak", PackBuilder().Add("ui/a.txt", "packaged") } });
     std::filesystem::create_directories(m_patch + "ui/a.txt");
     std::filesystem::create_directories(m_res + "ui/a.txt");
     unsigned result = 99;
@@ -53,8 +53,8 @@ TEST_F(FileAccessTest, FirstFolderNamesThePackage)
 {
     // Both packages hold the path; only the one it names is asked. The db
     // package's extension is not .pak, and its file is stored in lower case.
-    Mount({{"ui.pak", PackBuilder().Add("db/system.sql", "ui's copy")},
-        {"db.dat", PackBuilder().Add("db/system.sql", "db's copy")}});
+    Mount({ { "ui.pak", PackBuilder().Add("db/system.sql", "ui's copy") },
+        { "db.dat", PackBuilder().Add("db/system.sql", "db's copy") } });
     unsigned result = 99;
     EXPECT_EQ(Dump("db/System.sql", &result), "db's copy");
     EXPECT_EQ(Dump("/db//System.SQL", &result), "db's copy");
@@ -68,9 +68,9 @@ TEST_F(FileAccessTest, FirstFolderNamesThePackage)
 
 TEST_F(FileAccessTest, UnnamedPackageFallsBackToTheFirstButCheckSaysNo)
 {
-    Mount({{"first.pak", PackBuilder().Add("readme.txt", "top").Add("zz/x.txt", "stray")},
-        {"second.pak", PackBuilder().Add("other.txt", "second's")}});
-    for (const char* path : {"readme.txt", "/readme.txt", "zz/x.txt"}) {
+    Mount({ { "first.pak", PackBuilder().Add("readme.txt", "top").Add("zz/x.txt", "stray") },
+        { "second.pak", PackBuilder().Add("other.txt", "second's") } });
+    for (const char* path : { "readme.txt", "/readme.txt", "zz/x.txt" }) {
         void* handle = nullptr;
         EXPECT_EQ(QoFOpen(path, handle), QOR_OK) << path;
         EXPECT_NE(handle, nullptr);
@@ -106,22 +106,23 @@ TEST_F(FileAccessTest, WithoutPackageListNothingIsFoundEvenLoose)
 
 TEST_F(FileAccessTest, DumpResults)
 {
-    Mount({{"ui.pak", PackBuilder()
-                          .Add("ui/empty.txt", "")
-                          .Add("ui/a.txt", "bytes")
-                          .AddEntry(CQoFpCommon::FileNameToId("ui/past.txt"), 12, 0xFFFFFFF0u)}});
+    Mount({ { "ui.pak",
+        PackBuilder()
+            .Add("ui/empty.txt", "")
+            .Add("ui/a.txt", "bytes")
+            .AddEntry(CQoFpCommon::FileNameToId("ui/past.txt"), 12, 0xFFFFFFF0u) } });
     const struct {
         const char* path;
         unsigned result;
         const char* bytes;
     } cases[] = {
-        {"ui/a.txt", QOR_OK, "bytes"},
-        {"ui/empty.txt", QOR_OK, ""},
-        {"ui/missing.txt", QOR_NOTFOUND, ""},
+        { "ui/a.txt", QOR_OK, "bytes" },
+        { "ui/empty.txt", QOR_OK, "" },
+        { "ui/missing.txt", QOR_NOTFOUND, "" },
         // A damaged entry is refused before its size is allocated.
-        {"ui/past.txt", QOR_READ, ""},
-        {"", QOR_PARAM, ""},
-        {nullptr, QOR_PARAM, ""},
+        { "ui/past.txt", QOR_READ, "" },
+        { "", QOR_PARAM, "" },
+        { nullptr, QOR_PARAM, "" },
     };
     for (const auto& c : cases) {
         unsigned result = 99;
@@ -143,4 +144,4 @@ TEST_F(FileAccessTest, DumpResults)
     EXPECT_EQ(QoFReadAll("ui/empty.txt"), "");
 }
 
-}  // namespace
+} // namespace

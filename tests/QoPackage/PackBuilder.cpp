@@ -22,15 +22,15 @@ std::string RawPackage(int32_t count, uint32_t indexOffset, const std::string& r
 
 PackBuilder& PackBuilder::Add(const std::string& path, const std::string& bytes)
 {
-    m_entries.push_back({CQoFpCommon::FileNameToId(path.c_str()), static_cast<uint32_t>(m_data.size()),
-        static_cast<uint32_t>(bytes.size()), true});
+    m_entries.push_back({ CQoFpCommon::FileNameToId(path.c_str()), static_cast<uint32_t>(m_data.size()),
+        static_cast<uint32_t>(bytes.size()), true });
     m_data += bytes;
     return *this;
 }
 
 PackBuilder& PackBuilder::AddEntry(uint32_t id, uint32_t offset, uint32_t size)
 {
-    m_entries.push_back({id, offset, size, false});
+    m_entries.push_back({ id, offset, size, false });
     return *this;
 }
 
@@ -41,8 +41,8 @@ std::string PackBuilder::Build() const
         const uint32_t offset = entry.stored ? kHeaderBytes + entry.offset : entry.offset;
         index += Le32(entry.id) + Le32(offset) + Le32(entry.size) + Le32(0);
     }
-    return RawPackage(static_cast<int32_t>(m_entries.size()), kHeaderBytes + static_cast<uint32_t>(m_data.size()),
-        m_data + index);
+    return RawPackage(static_cast<int32_t>(m_entries.size()),
+        kHeaderBytes + static_cast<uint32_t>(m_data.size()), m_data + index);
 }
 
 bool PackBuilder::Write(const std::string& path) const

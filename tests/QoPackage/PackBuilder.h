@@ -26,7 +26,7 @@ public:
 private:
     struct Entry {
         uint32_t id;
-        uint32_t offset;  // from the start of the data area when `stored`
+        uint32_t offset; // from the start of the data area when `stored`
         uint32_t size;
         bool stored;
     };

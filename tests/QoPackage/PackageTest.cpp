@@ -1,8 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-
 #include "IQoMemery.h"
 #include "LogCapture.h"
 #include "PackBuilder.h"
@@ -10,6 +5,10 @@
 #include "QoFpCommon.h"
 #include "QoPackage.h"
 #include "TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -35,12 +34,13 @@ protected:
     }
 
     TempDir m_dir;
-    CQoPackage m_package{m_dir.Path().c_str()};
+    CQoPackage m_package { m_dir.Path().c_str() };
 };
 
 TEST_F(PackageTest, ServesWholeFilesAndRanges)
 {
-    ASSERT_EQ(OpenBytes(PackBuilder().Add("ui/alpha.txt", kAlpha).Add("DB\\System.sql", "table").Build()), QOR_OK);
+    ASSERT_EQ(
+        OpenBytes(PackBuilder().Add("ui/alpha.txt", kAlpha).Add("DB\\System.sql", "table").Build()), QOR_OK);
     EXPECT_EQ(m_package.GetFileAmount(), 2u);
     EXPECT_EQ(m_package.GetPath(), m_dir.Path() + "/test.pak");
 
@@ -71,13 +71,13 @@ TEST_F(PackageTest, RangeAtTheEndOfAFile)
         unsigned offset;
         unsigned result;
     } cases[] = {
-        {10, size - 10, QOR_OK},
-        {10, size - 9, QOR_RANGE},
-        {0, size, QOR_OK},
-        {1, size, QOR_RANGE},
+        { 10, size - 10, QOR_OK },
+        { 10, size - 9, QOR_RANGE },
+        { 0, size, QOR_OK },
+        { 1, size, QOR_RANGE },
         // offset + count wraps around 32 bits onto a small number.
-        {16, 0xFFFFFFF8u, QOR_RANGE},
-        {0xFFFFFFFFu, 2, QOR_RANGE},
+        { 16, 0xFFFFFFF8u, QOR_RANGE },
+        { 0xFFFFFFFFu, 2, QOR_RANGE },
     };
     for (const auto& c : cases) {
         unsigned result = 99;
@@ -99,7 +99,8 @@ TEST_F(PackageTest, EmptyPackageOpens)
 
 TEST_F(PackageTest, DuplicateIdsServeTheLaterEntry)
 {
-    ASSERT_EQ(OpenBytes(PackBuilder().Add("ui/same.txt", "first").Add("UI/Same.txt", "second!").Build()), QOR_OK);
+    ASSERT_EQ(
+        OpenBytes(PackBuilder().Add("ui/same.txt", "first").Add("UI/Same.txt", "second!").Build()), QOR_OK);
     EXPECT_EQ(m_package.GetFileAmount(), 1u);
     unsigned result = 99;
     EXPECT_EQ(Read("ui/same.txt", 7, 0, &result), "second!");
@@ -120,14 +121,14 @@ TEST_F(PackageTest, DamagedHeaderOrIndexDoesNotOpen)
         std::string bytes;
         unsigned result;
     } cases[] = {
-        {"empty file", "", QOR_READ},
-        {"short header", RawPackage(0, 12).substr(0, 11), QOR_READ},
-        {"negative count", RawPackage(-1, 12, oneEntry), QOR_READ},
-        {"index cut short", RawPackage(2, 12, oneEntry + oneEntry.substr(0, 15)), QOR_READ},
-        {"index past the end", RawPackage(1, 13, oneEntry), QOR_READ},
+        { "empty file", "", QOR_READ },
+        { "short header", RawPackage(0, 12).substr(0, 11), QOR_READ },
+        { "negative count", RawPackage(-1, 12, oneEntry), QOR_READ },
+        { "index cut short", RawPackage(2, 12, oneEntry + oneEntry.substr(0, 15)), QOR_READ },
+        { "index past the end", RawPackage(1, 13, oneEntry), QOR_READ },
         // 0x10000000 entries are 2^32 bytes: 0 in 32-bit arithmetic.
-        {"index size wraps", RawPackage(0x10000000, 12, oneEntry), QOR_READ},
-        {"index offset wraps", RawPackage(1, 0xFFFFFFF8u, oneEntry), QOR_READ},
+        { "index size wraps", RawPackage(0x10000000, 12, oneEntry), QOR_READ },
+        { "index offset wraps", RawPackage(1, 0xFFFFFFF8u, oneEntry), QOR_READ },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OpenBytes(c.bytes), c.result) << c.what;
@@ -157,7 +158,7 @@ TEST_F(PackageTest, EntryPastTheEndFailsOnlyItself)
         .AddEntry(CQoFpCommon::FileNameToId("far.txt"), 0x7FFFFFFFu, 4);
     ASSERT_EQ(OpenBytes(builder.Build()), QOR_OK);
     EXPECT_EQ(m_package.GetFileAmount(), 4u);
-    for (const char* bad : {"past.txt", "wraps.txt", "far.txt"}) {
+    for (const char* bad : { "past.txt", "wraps.txt", "far.txt" }) {
         unsigned result = 99;
         EXPECT_EQ(Read(bad, 4, 0, &result), "") << bad;
         EXPECT_EQ(result, QOR_READ) << bad;
@@ -199,4 +200,4 @@ TEST_F(PackageTest, OverlongPathIsNotCut)
     EXPECT_EQ(m_package.Open((name + ".pak").c_str()), QOR_OPEN);
 }
 
-}  // namespace
+} // namespace

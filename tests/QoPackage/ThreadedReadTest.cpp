@@ -1,13 +1,13 @@
 // Several threads reading different files of one package at the same time,
 // through handles and whole-file loads: each must get its own file's bytes.
+#include "FileAccessFixture.h"
+#include "QoFileAccess.h"
+
 #include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "FileAccessFixture.h"
-#include "QoFileAccess.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ bool ReadThroughHandle(int index, const std::string& expected)
         ok = QoFRead(&got[done], 1, static_cast<unsigned>(take), handle) == static_cast<int>(take);
         done += take;
         // A step back and forward again must not disturb the other threads' reads.
-        ok = ok && QoFSeek(handle, -static_cast<long>(take), QOSEEK_CUR) == 1 &&
-             QoFSeek(handle, static_cast<long>(done), QOSEEK_SET) == 1;
+        ok = ok && QoFSeek(handle, -static_cast<long>(take), QOSEEK_CUR) == 1
+            && QoFSeek(handle, static_cast<long>(done), QOSEEK_SET) == 1;
     }
     QoFClose(handle);
     return ok && got == expected;
@@ -70,9 +70,9 @@ TEST_F(FileAccessTest, EightThreadsReadTheirOwnFiles)
         files.push_back(FileBytes(n));
         builder.Add(PathOf(n), files.back());
     }
-    Mount({{"ui.pak", builder}});
+    Mount({ { "ui.pak", builder } });
 
-    std::atomic<int> waiting{kThreads};
+    std::atomic<int> waiting { kThreads };
     std::vector<int> failures(kThreads, 0);
     std::vector<std::thread> threads;
     for (int n = 0; n < kThreads; ++n) {
@@ -93,4 +93,4 @@ TEST_F(FileAccessTest, EightThreadsReadTheirOwnFiles)
         EXPECT_EQ(failures[n], 0) << "thread " << n;
 }
 
-}  // namespace
+} // namespace

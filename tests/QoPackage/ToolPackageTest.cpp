@@ -1,9 +1,9 @@
 // Packages written by the qopack tool are served like our own builder's.
-#include <string>
-
 #include "FileAccessFixture.h"
 #include "QoFileAccess.h"
 #include "QoPackFixture.h"
+
+#include <string>
 
 namespace {
 
@@ -11,12 +11,11 @@ TEST_F(FileAccessTest, PackagesMadeByTheToolAreServed)
 {
     TempDir root;
     const std::string png(3000, '\x89');
-    ASSERT_TRUE(WriteFiles(root.Path(), {{"ui/a.png", png},
-                                            {"ui/Sub/Notes.txt", "notes"},
-                                            {"ui/empty.txt", ""},
-                                            {"db/System.sql", "system table"}}));
-    ASSERT_TRUE(MakePackage(m_res + "ui.pak", root.Path(), {"ui"}));
-    ASSERT_TRUE(MakePackage(m_res + "db.pak", root.Path(), {"db"}));
+    ASSERT_TRUE(WriteFiles(root.Path(),
+        { { "ui/a.png", png }, { "ui/Sub/Notes.txt", "notes" }, { "ui/empty.txt", "" },
+            { "db/System.sql", "system table" } }));
+    ASSERT_TRUE(MakePackage(m_res + "ui.pak", root.Path(), { "ui" }));
+    ASSERT_TRUE(MakePackage(m_res + "db.pak", root.Path(), { "db" }));
     ASSERT_TRUE(WriteFileText(m_res + "ini/data.ini", "ui.pak db.pak\n"));
     ASSERT_EQ(QoPackagesInit(m_res.c_str(), m_patch.c_str()), 0u);
 
@@ -35,4 +34,4 @@ TEST_F(FileAccessTest, PackagesMadeByTheToolAreServed)
     EXPECT_EQ(QoFReadAll("db/System.sql"), "patched table");
 }
 
-}  // namespace
+} // namespace

@@ -1,19 +1,18 @@
 #include "BinUtils.h"
 
-#include <gtest/gtest.h>
+#include "CheckLine.h"
+#include "LogCapture.h"
 
 #include <climits>
 #include <cstring>
-
-#include "CheckLine.h"
-#include "LogCapture.h"
+#include <gtest/gtest.h>
 
 namespace {
 
 const char kGuard[] = "m_sizeUsed + size <= m_sizeMax";
 const char kPath[] = "QoUtil/src/BinUtils";
 
-}  // namespace
+} // namespace
 
 TEST(ByteBuffer, AppendsBytesAndTexts)
 {
@@ -69,7 +68,7 @@ TEST(ByteWriter, HandsOutConsecutiveSlicesUntilFull)
 TEST(ByteWriter, MemFormUsesTheRecordAsCounter)
 {
     char block[8];
-    MEM mem{block, 8};
+    MEM mem { block, 8 };
     ByteUtils::writer writer(mem);
     EXPECT_EQ(mem.size, 0);
     EXPECT_EQ(mem.data, block);
@@ -84,7 +83,7 @@ TEST(ByteWriter, MemFormUsesTheRecordAsCounter)
 // one moves the counter back, a huge one overflows the sum.
 TEST(ByteWriter, RefusesSizesThatCannotFit)
 {
-    const int sizes[] = {-1, INT_MIN, INT_MAX, INT_MAX - 2};
+    const int sizes[] = { -1, INT_MIN, INT_MAX, INT_MAX - 2 };
     for (const int size : sizes) {
         SCOPED_TRACE(size);
         char block[8];

@@ -1,10 +1,10 @@
 #pragma once
 // Matching the check lines the module writes, without tying tests to line numbers.
 
+#include "LogCapture.h"
+
 #include <cctype>
 #include <string>
-
-#include "LogCapture.h"
 
 // Whether `line` is "*IF_NOT(<condition>)* in <path>, <line number>".
 inline bool IsCheckLine(const std::string& line, const std::string& condition, const std::string& path)

@@ -1,11 +1,10 @@
 // The seeded byte scrambler.
 
-#include <gtest/gtest.h>
+#include "QoEncrypt.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "QoEncrypt.h"
 
 namespace {
 
@@ -40,8 +39,7 @@ TEST(EncryptTest, MatchesTheKeyTableFromTheSeed)
     for (unsigned char& k : key)
         k = static_cast<unsigned char>(lrand48());
     for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char expected =
-            RotateLeft(static_cast<unsigned char>(text[i]), i % 8) ^ key[i % 128];
+        const unsigned char expected = RotateLeft(static_cast<unsigned char>(text[i]), i % 8) ^ key[i % 128];
         ASSERT_EQ(expected, static_cast<unsigned char>(scrambled[i])) << i;
     }
 }
@@ -49,7 +47,7 @@ TEST(EncryptTest, MatchesTheKeyTableFromTheSeed)
 TEST(EncryptTest, SameSeedSameBytesAndRoundTrip)
 {
     const std::string text = AllBytes();
-    for (int seed : {0, 1, -7, 20130101}) {
+    for (int seed : { 0, 1, -7, 20130101 }) {
         const std::string once = Scrambled(seed, text);
         EXPECT_EQ(once, Scrambled(seed, text)) << seed;
         EXPECT_NE(text, once) << seed;
@@ -84,4 +82,4 @@ TEST(EncryptTest, NullOrNonPositiveLengthChangesNothing)
     EXPECT_EQ("untouched", bytes);
 }
 
-}  // namespace
+} // namespace

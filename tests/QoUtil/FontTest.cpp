@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-
 #include "LogCapture.h"
 #include "QoUtil.h"
 #include "ResFolder.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -15,7 +14,8 @@ class FontTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_res.Mount({{"ini/font.ini", "[font]\r\nios=Helvetica|18\r\nandroid=Droid Sans|22\r\n"}}));
+        ASSERT_TRUE(
+            m_res.Mount({ { "ini/font.ini", "[font]\r\nios=Helvetica|18\r\nandroid=Droid Sans|22\r\n" } }));
         ASSERT_TRUE(CQoUtil::CreateSingleton());
         m_util = CQoUtil::GetSingleton();
     }
@@ -41,26 +41,26 @@ TEST_F(FontTest, SettingRules)
         bool warned;
     };
     const Case cases[] = {
-        {"android=Arial|24\r\n", true, "Arial", 24, false},
-        {"android=Arial|24\n", true, "Arial", 24, false},
-        {"android=Arial|24", true, "Arial", 24, false},
-        {"ios=x|1\nandroid=Arial|24\nafter=y|3\n", true, "Arial", 24, false},
-        {"android=A|B|16\r\n", true, "A|B", 16, false},
-        {"android=|16\n", true, "", 16, false},
-        {"android=Arial|", true, "Arial", 20, true},
-        {"android=Arial|0\r\n", true, "Arial", 20, true},
-        {"android=Arial|big\n", true, "Arial", 20, true},
-        {"android=Arial", false, "", 0, true},
+        { "android=Arial|24\r\n", true, "Arial", 24, false },
+        { "android=Arial|24\n", true, "Arial", 24, false },
+        { "android=Arial|24", true, "Arial", 24, false },
+        { "ios=x|1\nandroid=Arial|24\nafter=y|3\n", true, "Arial", 24, false },
+        { "android=A|B|16\r\n", true, "A|B", 16, false },
+        { "android=|16\n", true, "", 16, false },
+        { "android=Arial|", true, "Arial", 20, true },
+        { "android=Arial|0\r\n", true, "Arial", 20, true },
+        { "android=Arial|big\n", true, "Arial", 20, true },
+        { "android=Arial", false, "", 0, true },
         // The bar of a later line does not count.
-        {"android=Arial\nios=Helvetica|18\n", false, "", 0, true},
-        {"android=Arial\r\nios=Helvetica|18\r\n", false, "", 0, true},
+        { "android=Arial\nios=Helvetica|18\n", false, "", 0, true },
+        { "android=Arial\r\nios=Helvetica|18\r\n", false, "", 0, true },
         // A later line ending in CR LF does not stretch an LF-ended one.
-        {"android=Arial|24\nios=Helvetica|18\r\n", true, "Arial", 24, false},
-        {"font=Arial|24\n", false, "", 0, true},
+        { "android=Arial|24\nios=Helvetica|18\r\n", true, "Arial", 24, false },
+        { "font=Arial|24\n", false, "", 0, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ASSERT_TRUE(WriteFiles(m_res.Res(), {{"ini/font.ini", c.text}}));
+        ASSERT_TRUE(WriteFiles(m_res.Res(), { { "ini/font.ini", c.text } }));
         LogCapture log;
         EXPECT_EQ(c.result, m_util->GameFontCreate());
         EXPECT_STREQ(c.name, m_util->GetDefaultFontName());
@@ -72,7 +72,7 @@ TEST_F(FontTest, SettingRules)
 
 TEST_F(FontTest, AMissingFileClearsTheSettingWithoutAWarning)
 {
-    ASSERT_TRUE(WriteFiles(m_res.Patch(), {{"ini/font.ini", "android=Patched|30\n"}}));
+    ASSERT_TRUE(WriteFiles(m_res.Patch(), { { "ini/font.ini", "android=Patched|30\n" } }));
     ASSERT_TRUE(m_util->GameFontCreate());
     EXPECT_STREQ("Patched", m_util->GetDefaultFontName());
     EXPECT_EQ(30u, m_util->GetFontSize());
@@ -89,4 +89,4 @@ TEST_F(FontTest, AMissingFileClearsTheSettingWithoutAWarning)
     EXPECT_TRUE(log.Lines().empty());
 }
 
-}  // namespace
+} // namespace

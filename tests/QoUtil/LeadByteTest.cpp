@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "QoUtil.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "QoUtil.h"
 
 namespace {
 
@@ -45,15 +44,15 @@ TEST_F(LeadByteTest, PositionsCountWholeCharactersFromTheStart)
     struct Case {
         const char* name;
         std::string text;
-        std::vector<bool> lead;  // one answer per position
+        std::vector<bool> lead; // one answer per position
     };
     const Case cases[] = {
-        {"ascii around a character", "\x41\xC4\xE3\x42", {false, true, false, false}},
-        {"two characters", "\xC4\xE3\xBA\xC3", {true, false, true, false}},
-        {"lead bytes only", "\xC4\xC4\xC4", {true, false, true}},
+        { "ascii around a character", "\x41\xC4\xE3\x42", { false, true, false, false } },
+        { "two characters", "\xC4\xE3\xBA\xC3", { true, false, true, false } },
+        { "lead bytes only", "\xC4\xC4\xC4", { true, false, true } },
         // A second byte may be ASCII: it still belongs to the character before.
-        {"ascii second byte", "\xC4\x41\xC4\xE3", {true, false, true, false}},
-        {"cut character", "\x41\xC4", {false, true}},
+        { "ascii second byte", "\xC4\x41\xC4\xE3", { true, false, true, false } },
+        { "cut character", "\x41\xC4", { false, true } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,4 +70,4 @@ TEST_F(LeadByteTest, PositionsOutsideTheTextAreNotLeadBytes)
     EXPECT_FALSE(m_util->IsDBCSLeadByte(StringT(), 0));
 }
 
-}  // namespace
+} // namespace

@@ -1,13 +1,13 @@
 // The MD5 class: RFC 1321 digests, digests taken mid-stream, and the file forms.
 
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <string>
-
 #include "Md5.h"
+
 #include "ResFolder.h"
 #include "TempDir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -18,14 +18,14 @@ struct DigestCase {
 
 // The test suite of RFC 1321, appendix A.5.
 const DigestCase kRfcSuite[] = {
-    {"", "d41d8cd98f00b204e9800998ecf8427e"},
-    {"a", "0cc175b9c0f1b6a831c399e269772661"},
-    {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-    {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-     "57edf4a22be3c955ac49da2e2107b67a"},
+    { "", "d41d8cd98f00b204e9800998ecf8427e" },
+    { "a", "0cc175b9c0f1b6a831c399e269772661" },
+    { "abc", "900150983cd24fb0d6963f7d28e17f72" },
+    { "message digest", "f96b697d7cb7938d525a2f31aaf161d0" },
+    { "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b" },
+    { "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f" },
+    { "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+        "57edf4a22be3c955ac49da2e2107b67a" },
 };
 
 const char kEmptyDigest[] = "d41d8cd98f00b204e9800998ecf8427e";
@@ -59,7 +59,7 @@ TEST(Md5Test, DigestMidStreamLeavesTheStreamRunning)
 {
     // Split points inside the padding area and across block boundaries.
     const std::string whole = kRfcSuite[6].text;
-    for (size_t split : {0u, 1u, 55u, 56u, 60u, 63u, 64u, 65u}) {
+    for (size_t split : { 0u, 1u, 55u, 56u, 60u, 63u, 64u, 65u }) {
         CMd5 md5;
         md5.Update(whole.data(), static_cast<unsigned>(split));
         EXPECT_EQ(CMd5(StringT(whole.substr(0, split))).GetResult(), md5.GetResult()) << split;
@@ -122,11 +122,11 @@ TEST(Md5Test, MissingFilesHashAsEmptyInput)
 TEST(Md5Test, PackageFormReadsThroughTheFileAccessLayer)
 {
     MountedRes res;
-    ASSERT_TRUE(res.Mount({{"ini/abc.txt", "abc"}, {"ini/empty.txt", ""}}));
+    ASSERT_TRUE(res.Mount({ { "ini/abc.txt", "abc" }, { "ini/empty.txt", "" } }));
     EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", CMd5(StringT("ini/abc.txt"), true).GetResult());
     EXPECT_EQ(kEmptyDigest, CMd5(StringT("ini/empty.txt"), true).GetResult());
     // The disk form does not look into packages.
     EXPECT_EQ(kEmptyDigest, CMd5(StringT("ini/abc.txt"), false).GetResult());
 }
 
-}  // namespace
+} // namespace

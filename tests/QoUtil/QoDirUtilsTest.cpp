@@ -1,16 +1,15 @@
 #include "QoDirUtils.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "TempDir.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
-
-#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -38,14 +37,18 @@ std::set<std::string> TreeOf(const std::string& root)
 // Restores the working folder a test changed.
 class WorkingFolder {
 public:
-    explicit WorkingFolder(const std::string& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
+    explicit WorkingFolder(const std::string& folder)
+        : m_previous(fs::current_path())
+    {
+        fs::current_path(folder);
+    }
     ~WorkingFolder() { fs::current_path(m_previous); }
 
 private:
     fs::path m_previous;
 };
 
-}  // namespace
+} // namespace
 
 TEST(QoDirUtils, DirStatIgnoresOneTrailingSeparator)
 {
@@ -57,13 +60,13 @@ TEST(QoDirUtils, DirStatIgnoresOneTrailingSeparator)
         bool folder;
     };
     const Case cases[] = {
-        {dir / "a/b", true},
-        {dir / "a/b/", true},
-        {dir / "a/b\\", true},
-        {dir / "file", false},
-        {dir / "file/", false},
-        {dir / "missing", false},
-        {dir / "missing/", false},
+        { dir / "a/b", true },
+        { dir / "a/b/", true },
+        { dir / "a/b\\", true },
+        { dir / "file", false },
+        { dir / "file/", false },
+        { dir / "missing", false },
+        { dir / "missing/", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(CQoDirUtils::DirStat(c.path), c.folder) << c.path;
@@ -120,8 +123,8 @@ TEST(QoDirUtils, PathReaderListsOneFolder)
             (isFile ? files : folders).insert(entry);
     }
     EXPECT_EQ(skipped, 2);
-    EXPECT_EQ(files, std::set<std::string>{dir / "d/f"});
-    EXPECT_EQ(folders, std::set<std::string>{dir / "d/sub"});
+    EXPECT_EQ(files, std::set<std::string> { dir / "d/f" });
+    EXPECT_EQ(folders, std::set<std::string> { dir / "d/sub" });
     EXPECT_FALSE(reader.GetOneFile(entry, isFile));
     EXPECT_TRUE(entry.empty());
 
@@ -141,14 +144,14 @@ TEST(QoDirUtils, GetFileNameOrder)
     MakeFile(root + "/two/c.txt", "x");
     fs::create_directories(root + "/two/empty");
 
-    std::vector<StringT> listed{"kept"};
+    std::vector<StringT> listed { "kept" };
     ASSERT_TRUE(CQoDirUtils::GetFileName(listed, root));
     ASSERT_EQ(listed.front(), "kept");
     listed.erase(listed.begin());
 
     std::set<std::string> expected;
-    for (const char* rel : {"top.txt", "one", "one/a.txt", "one/deep", "one/deep/b.txt", "two",
-             "two/c.txt", "two/empty"})
+    for (const char* rel :
+        { "top.txt", "one", "one/a.txt", "one/deep", "one/deep/b.txt", "two", "two/c.txt", "two/empty" })
         expected.insert(root + "/" + rel);
     EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expected);
     ASSERT_EQ(listed.size(), expected.size());
@@ -163,16 +166,16 @@ TEST(QoDirUtils, GetFileNameOrder)
         return run;
     };
     using Run = std::set<std::string>;
-    const Run oneRuns[] = {{"one/a.txt", "one/deep"}, {"one/deep/b.txt"}};
-    const Run twoRuns[] = {{"two/c.txt", "two/empty"}};
-    EXPECT_EQ(slice(0, 3), (Run{"top.txt", "one", "two"}));
-    const bool oneFirst = std::find(listed.begin(), listed.end(), root + "/one") <
-        std::find(listed.begin(), listed.end(), root + "/two");
+    const Run oneRuns[] = { { "one/a.txt", "one/deep" }, { "one/deep/b.txt" } };
+    const Run twoRuns[] = { { "two/c.txt", "two/empty" } };
+    EXPECT_EQ(slice(0, 3), (Run { "top.txt", "one", "two" }));
+    const bool oneFirst = std::find(listed.begin(), listed.end(), root + "/one")
+        < std::find(listed.begin(), listed.end(), root + "/two");
     std::vector<Run> runs;
     if (oneFirst) {
-        runs = {oneRuns[0], oneRuns[1], twoRuns[0]};
+        runs = { oneRuns[0], oneRuns[1], twoRuns[0] };
     } else {
-        runs = {twoRuns[0], oneRuns[0], oneRuns[1]};
+        runs = { twoRuns[0], oneRuns[0], oneRuns[1] };
     }
     size_t at = 3;
     for (const Run& run : runs) {
@@ -223,13 +226,14 @@ TEST(QoDirUtils, RenameFolderMergesIntoTarget)
     MakeFile(to + "sub/other.txt", "other");
 
     EXPECT_TRUE(CQoDirUtils::Rename(from, to));
-    EXPECT_EQ(TreeOf(to), (std::set<std::string>{"same.txt", "keep.txt", "sub/", "sub/other.txt", "sub/b.txt",
-                              "sub/deep/", "sub/deep/c.txt"}));
+    EXPECT_EQ(TreeOf(to),
+        (std::set<std::string> {
+            "same.txt", "keep.txt", "sub/", "sub/other.txt", "sub/b.txt", "sub/deep/", "sub/deep/c.txt" }));
     EXPECT_EQ(ReadFileText(to + "same.txt"), "new");
     EXPECT_EQ(ReadFileText(to + "keep.txt"), "kept");
     EXPECT_EQ(ReadFileText(to + "sub/deep/c.txt"), "c");
     // The emptied source folders stay.
-    EXPECT_EQ(TreeOf(from), (std::set<std::string>{"sub/", "sub/deep/"}));
+    EXPECT_EQ(TreeOf(from), (std::set<std::string> { "sub/", "sub/deep/" }));
 }
 
 TEST(QoDirUtils, RenameFolderWithoutTrailingSeparators)
@@ -274,5 +278,5 @@ TEST(QoDirUtils, RenameRelativeSourceNamedAgainInside)
     WorkingFolder here(dir.Path());
     EXPECT_TRUE(CQoDirUtils::Rename("dl/", "patch/"));
     EXPECT_EQ(ReadFileText(dir / "patch/x/dl/f.txt"), "f");
-    EXPECT_EQ(TreeOf(dir / "patch"), (std::set<std::string>{"x/", "x/dl/", "x/dl/f.txt"}));
+    EXPECT_EQ(TreeOf(dir / "patch"), (std::set<std::string> { "x/", "x/dl/", "x/dl/f.txt" }));
 }

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "QoUtil.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include "QoUtil.h"
 
 namespace {
 
@@ -15,15 +14,15 @@ uint32_t FakeClock()
     return kFake;
 }
 
-}  // namespace
+} // namespace
 
 // Readers on other threads see either the real clock or the replacement, never
 // anything torn, while the source is swapped under them.
 TEST(TimeGetTime, SourceSwapIsSafeFromOtherThreads)
 {
-    std::atomic<bool> stop{false};
-    std::atomic<int> fakeSeen{0};
-    std::atomic<int> odd{0};
+    std::atomic<bool> stop { false };
+    std::atomic<int> fakeSeen { 0 };
+    std::atomic<int> odd { 0 };
     std::vector<std::thread> readers;
     for (int i = 0; i < 4; ++i) {
         readers.emplace_back([&] {

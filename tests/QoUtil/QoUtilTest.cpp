@@ -1,18 +1,17 @@
 #include "QoUtil.h"
 
-#include <arpa/inet.h>
-#include <gtest/gtest.h>
-#include <sys/time.h>
-
-#include <cstdlib>
-#include <string>
-#include <typeinfo>
-
 #include "LogCapture.h"
 #include "QoCheck.h"
 #include "ResolverCount.h"
 #include "TEvent.h"
 #include "TrackedBlocks.h"
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/time.h>
+#include <typeinfo>
 
 namespace {
 
@@ -29,7 +28,8 @@ MemoryHandlerState g_handler;
 int32_t RefreshMemory(QoEvtArgs& args)
 {
     ++g_handler.calls;
-    g_handler.plainRecord = g_handler.plainRecord && typeid(args) == typeid(QoEvtArgs) && args.GetEvtType() == 0;
+    g_handler.plainRecord
+        = g_handler.plainRecord && typeid(args) == typeid(QoEvtArgs) && args.GetEvtType() == 0;
     CQoUtil::GetSingleton()->SetCurrentMem(g_handler.next);
     return g_handler.answer;
 }
@@ -78,7 +78,7 @@ uint32_t FakeClock()
     return 0xDEADBEEFu;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(CQoUtilTest, PlatformAndInit)
 {
@@ -148,8 +148,8 @@ TEST_F(CQoUtilTest, PrintCurrentMemOnlyAfterAHandlerAnswered)
         g_handler.answer = 1;
         m_util->PrintCurrentMem();
         EXPECT_EQ(log.Lines(),
-            std::vector<std::string>{"Memory in use (in m-bytes): 3.000000 m, virtula memory: 1.500000 m, "
-                                     "avaliable memory: 0.250000 m"});
+            std::vector<std::string> { "Memory in use (in m-bytes): 3.000000 m, virtula memory: 1.500000 m, "
+                                       "avaliable memory: 0.250000 m" });
     }
 }
 
@@ -185,21 +185,21 @@ TEST(CQoUtilParseTime, SplitsLocalTime)
     struct Case {
         const char* zone;
         unsigned long long seconds;
-        S_QODATE expected;  // second, minute, hour, day, month, year
+        S_QODATE expected; // second, minute, hour, day, month, year
     };
     const Case cases[] = {
-        {"UTC0", 0, {0, 0, 0, 1, 1, 1970}},
-        {"UTC0", 1373328000ull + 3723, {3, 2, 1, 9, 7, 2013}},
-        {"CST-8", 1373328000ull, {0, 0, 8, 9, 7, 2013}},
-        {"EST5", 1373328000ull, {0, 0, 19, 8, 7, 2013}},
+        { "UTC0", 0, { 0, 0, 0, 1, 1, 1970 } },
+        { "UTC0", 1373328000ull + 3723, { 3, 2, 1, 9, 7, 2013 } },
+        { "CST-8", 1373328000ull, { 0, 0, 8, 9, 7, 2013 } },
+        { "EST5", 1373328000ull, { 0, 0, 19, 8, 7, 2013 } },
         // Only the low 32 bits count, read as unsigned.
-        {"UTC0", (1ull << 32) + 86399, {59, 59, 23, 1, 1, 1970}},
-        {"UTC0", 0xFFFFFFFFull, {15, 28, 6, 7, 2, 2106}},
+        { "UTC0", (1ull << 32) + 86399, { 59, 59, 23, 1, 1, 1970 } },
+        { "UTC0", 0xFFFFFFFFull, { 15, 28, 6, 7, 2, 2106 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.seconds));
         TimeZone zone(c.zone);
-        S_QODATE date = {-1, -1, -1, -1, -1, -1};
+        S_QODATE date = { -1, -1, -1, -1, -1, -1 };
         ASSERT_TRUE(CQoUtil::ParseTime(c.seconds, date));
         EXPECT_EQ(date.nSecond, c.expected.nSecond);
         EXPECT_EQ(date.nMinute, c.expected.nMinute);

@@ -1,14 +1,13 @@
 // Opening XML files through the file access layer.
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "CheckLine.h"
 #include "LogCapture.h"
 #include "QoXml.h"
 #include "ResFolder.h"
 #include "TrackedBlocks.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -18,7 +17,8 @@ class QoXmlPackageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_res.Mount({{"ini/salt.xml", kSalt}, {"ini/empty.xml", ""}, {"ini/bad.xml", "<a>"}}));
+        ASSERT_TRUE(
+            m_res.Mount({ { "ini/salt.xml", kSalt }, { "ini/empty.xml", "" }, { "ini/bad.xml", "<a>" } }));
     }
 
     MountedRes m_res;
@@ -46,7 +46,7 @@ TEST_F(QoXmlPackageTest, ReadsThePackagedFile)
 
 TEST_F(QoXmlPackageTest, PatchFolderCopyWins)
 {
-    ASSERT_TRUE(WriteFiles(m_res.Patch(), {{"ini/salt.xml", "<salt key=\"patched\"/>"}}));
+    ASSERT_TRUE(WriteFiles(m_res.Patch(), { { "ini/salt.xml", "<salt key=\"patched\"/>" } }));
     CQoXmlDoc doc;
     CQoXmlNode* root = doc.Open("ini/salt.xml", true);
     ASSERT_NE(nullptr, root);
@@ -59,7 +59,8 @@ TEST_F(QoXmlPackageTest, UnreadableFilesGiveNull)
         const char* path;
         bool parseError;
     };
-    for (const Case& c : {Case{"ini/missing.xml", false}, Case{"ini/empty.xml", false}, Case{"ini/bad.xml", true}}) {
+    for (const Case& c : { Case { "ini/missing.xml", false }, Case { "ini/empty.xml", false },
+             Case { "ini/bad.xml", true } }) {
         SCOPED_TRACE(c.path);
         LogCapture log;
         CQoXmlDoc doc;
@@ -73,4 +74,4 @@ TEST_F(QoXmlPackageTest, UnreadableFilesGiveNull)
     EXPECT_TRUE(HasCheckLine(log, "!strFile.empty()", "QoUtil/src/QoXml"));
 }
 
-}  // namespace
+} // namespace

@@ -1,12 +1,3 @@
-#include <gtest/gtest.h>
-#include <rapidxml/rapidxml.hpp>
-#include <rapidxml/rapidxml_print.hpp>
-
-#include <filesystem>
-#include <iterator>
-#include <string>
-#include <vector>
-
 #include "CheckLine.h"
 #include "IQoMemery.h"
 #include "LogCapture.h"
@@ -14,6 +5,14 @@
 #include "QoXml.h"
 #include "TempDir.h"
 #include "XmlTreeCompare.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <rapidxml/rapidxml.hpp>
+#include <rapidxml/rapidxml_print.hpp>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -59,7 +58,7 @@ protected:
     TempDir m_dir;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(QoXmlSave, EachAttributeAfterTheFirstOnItsOwnLine)
 {
@@ -96,15 +95,15 @@ TEST_F(QoXmlSave, LayoutMatchesRapidxmlPrinter)
         bool joinAttributeLines;
     };
     const Case cases[] = {
-        {"<a/>", false},
-        {"<a>text</a>", false},
-        {"<a k=\"1\"><b><c j=\"2\">deep</c></b><d/></a>", false},
-        {"<a>mixed<b><c/>inner</b>tail</a>", false},
-        {"<a>\n  <b>  padded  </b>\n</a>", false},
-        {"<a><![CDATA[keep <raw> & \"as is\"]]><b><c/></b></a>", false},
-        {"<a x=\"1\" y=\"2\"><b z=\"3\" w=\"4\"/>text</a>", true},
-        {"<a v='say \"hi\"' w=\"it's\" u=\"&lt;&amp;&gt;\">&lt;&quot;&apos;&amp;&gt;</a>", true},
-        {"<first/><second n=\"1\" m=\"2\"/>", true},
+        { "<a/>", false },
+        { "<a>text</a>", false },
+        { "<a k=\"1\"><b><c j=\"2\">deep</c></b><d/></a>", false },
+        { "<a>mixed<b><c/>inner</b>tail</a>", false },
+        { "<a>\n  <b>  padded  </b>\n</a>", false },
+        { "<a><![CDATA[keep <raw> & \"as is\"]]><b><c/></b></a>", false },
+        { "<a x=\"1\" y=\"2\"><b z=\"3\" w=\"4\"/>text</a>", true },
+        { "<a v='say \"hi\"' w=\"it's\" u=\"&lt;&amp;&gt;\">&lt;&quot;&apos;&amp;&gt;</a>", true },
+        { "<first/><second n=\"1\" m=\"2\"/>", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -206,7 +205,7 @@ TEST_F(QoXmlSave, EmptyPathUsesTheOpenedFile)
     root->AppendAttr("b", "2");
     ASSERT_TRUE(doc.Save());
     EXPECT_EQ(ReadFileText(path), "<r a=\"1\"\n\t\tb=\"2\"/>\n\n");
-    EXPECT_EQ(FolderEntries(m_dir.Path()), std::vector<std::string>{"opened.xml"});
+    EXPECT_EQ(FolderEntries(m_dir.Path()), std::vector<std::string> { "opened.xml" });
 }
 
 TEST_F(QoXmlSave, NoPathAtAllIsRefused)
@@ -251,13 +250,13 @@ TEST_F(QoXmlSave, InterruptedSaveKeepsThePreviousFile)
     CQoXmlNode* changed = after.CreateNode("vars", "");
     changed->AppendAttr("a", "2");
     changed->AppendAttr("b", std::string(200, 'b'));
-    const long limits[] = {0, 1, 10, 100};
+    const long limits[] = { 0, 1, 10, 100 };
     for (const long limit : limits) {
         SCOPED_TRACE(limit);
         QoXmlInjectWriteFailure(limit);
         EXPECT_FALSE(after.Save(path));
         EXPECT_EQ(ReadFileText(path), previous);
-        EXPECT_EQ(FolderEntries(m_dir.Path()), std::vector<std::string>{"Variable.xml"});
+        EXPECT_EQ(FolderEntries(m_dir.Path()), std::vector<std::string> { "Variable.xml" });
     }
 
     // The injection covers one save only.

@@ -1,16 +1,15 @@
 #include "QoXml.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "CheckLine.h"
 #include "IQoMemery.h"
 #include "LogCapture.h"
 #include "QoCheck.h"
 #include "TempDir.h"
 #include "TrackedBlocks.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,7 +23,7 @@ CQoXmlNode* Parse(CQoXmlDoc& doc, const std::string& text, std::vector<char>& st
     return doc.FromBuffer(storage.data());
 }
 
-}  // namespace
+} // namespace
 
 TEST(QoXmlParse, SkipsByteOrderMarkAndKeepsAttributeOrder)
 {
@@ -127,14 +126,14 @@ TEST(QoXmlParse, SyntaxErrorLogsWhereAndWhat)
         const char* what;
     };
     const Case cases[] = {
-        {"<root>", "", "unexpected end of data"},
-        {"<root a=1/>", "1/>", "expected ' or \""},
-        {"<root a/>", "/>", "expected ="},
-        {"text", "text", "expected <"},
-        {"< root/>", " root/>", "expected element name"},
-        {"<root =\"1\"/>", "=\"1\"/>", "expected >"},
-        {"<root>&#xZZ;</root>", "ZZ;</root>", "expected ;"},
-        {"<root>&#x110000;</root>", "&#x110000;</root>", "invalid numeric character entity"},
+        { "<root>", "", "unexpected end of data" },
+        { "<root a=1/>", "1/>", "expected ' or \"" },
+        { "<root a/>", "/>", "expected =" },
+        { "text", "text", "expected <" },
+        { "< root/>", " root/>", "expected element name" },
+        { "<root =\"1\"/>", "=\"1\"/>", "expected >" },
+        { "<root>&#xZZ;</root>", "ZZ;</root>", "expected ;" },
+        { "<root>&#x110000;</root>", "&#x110000;</root>", "invalid numeric character entity" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -143,9 +142,9 @@ TEST(QoXmlParse, SyntaxErrorLogsWhereAndWhat)
         std::vector<char> text;
         EXPECT_EQ(Parse(doc, c.text, text), nullptr);
         EXPECT_EQ(doc.GetSize(), 0u);
-        const std::string expected =
-            std::string("QoXml : Xml parse falied! Where:") + c.where + ", What:" + c.what + "!";
-        EXPECT_EQ(log.Lines(), std::vector<std::string>{expected});
+        const std::string expected
+            = std::string("QoXml : Xml parse falied! Where:") + c.where + ", What:" + c.what + "!";
+        EXPECT_EQ(log.Lines(), std::vector<std::string> { expected });
     }
 }
 
@@ -269,7 +268,7 @@ TEST(QoXmlOpen, ReadsFileFromDisk)
 TEST(QoXmlOpen, UnreadablePathsGiveNull)
 {
     TempDir dir;
-    const std::string paths[] = {dir / "missing.xml", dir.Path()};
+    const std::string paths[] = { dir / "missing.xml", dir.Path() };
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         LogCapture log;

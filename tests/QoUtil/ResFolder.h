@@ -2,20 +2,20 @@
 // Resource folders as the game ships them: "ini/data.ini" naming one package,
 // "ini.pak", made by the real package tool from a tree of files.
 
-#include <map>
-#include <string>
-
 #include "QoFileAccess.h"
 #include "QoPackFixture.h"
 #include "QoPackageMgr.h"
 #include "TempDir.h"
+
+#include <map>
+#include <string>
 
 // Packs `packaged` (relative path -> bytes) into `res`/ini.pak and lists it in
 // `res`/ini/data.ini. `res` ends with '/'.
 inline bool MakeResFolder(const std::string& res, const std::map<std::string, std::string>& packaged)
 {
     TempDir tree;
-    return WriteFiles(res, {{"ini/data.ini", "ini.pak\n"}}) && WriteFiles(tree.Path(), packaged)
+    return WriteFiles(res, { { "ini/data.ini", "ini.pak\n" } }) && WriteFiles(tree.Path(), packaged)
         && MakePackage(res + "ini.pak", tree.Path());
 }
 

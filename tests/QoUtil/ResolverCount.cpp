@@ -1,17 +1,16 @@
 #include "ResolverCount.h"
 
 #include <dlfcn.h>
-#include <netdb.h>
-
 #include <map>
 #include <mutex>
+#include <netdb.h>
 
 namespace {
 
 std::mutex g_mutex;
 std::map<std::string, int> g_lookups;
 
-}  // namespace
+} // namespace
 
 int ResolverLookups(const std::string& name)
 {
@@ -20,8 +19,8 @@ int ResolverLookups(const std::string& name)
     return found == g_lookups.end() ? 0 : found->second;
 }
 
-extern "C" int getaddrinfo(const char* name, const char* service, const struct addrinfo* hints,
-    struct addrinfo** result)
+extern "C" int getaddrinfo(
+    const char* name, const char* service, const struct addrinfo* hints, struct addrinfo** result)
 {
     using Resolver = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
     static const Resolver library = reinterpret_cast<Resolver>(dlsym(RTLD_NEXT, "getaddrinfo"));

@@ -1,23 +1,28 @@
 // The XOR scrambler, the salt file and the salted request keys.
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "LogCapture.h"
 #include "Md5.h"
 #include "QoSecrets.h"
 #include "QoUtil.h"
 #include "ResFolder.h"
 
+#include <gtest/gtest.h>
+#include <string>
+
 namespace {
 
 constexpr uint32_t kNow = 4000000123u;
-uint32_t FixedClock() { return kNow; }
+uint32_t FixedClock()
+{
+    return kNow;
+}
 
 const char kTimeText[] = "4000000123";
 
-std::string Md5Of(const std::string& text) { return CMd5(StringT(text)).GetResult(); }
+std::string Md5Of(const std::string& text)
+{
+    return CMd5(StringT(text)).GetResult();
+}
 
 TEST(XorScramblerTest, EachFunctionUndoesTheOtherAndItself)
 {
@@ -40,9 +45,8 @@ protected:
         QoSetTimeSource(&FixedClock);
         const StringT salts = "<salts ACCOUNT=\"acct-file-salt\" account=\"lower-file-salt\" "
                               "SERVER=\"server-file-salt\" EMPTY=\"\"/>";
-        ASSERT_TRUE(m_res.Mount({{"ini/salt.dat", CQoUtil::Encrypt(salts)},
-                                 {"ini/empty.dat", ""},
-                                 {"ini/text.dat", CQoUtil::Encrypt("no markup here")}}));
+        ASSERT_TRUE(m_res.Mount({ { "ini/salt.dat", CQoUtil::Encrypt(salts) }, { "ini/empty.dat", "" },
+            { "ini/text.dat", CQoUtil::Encrypt("no markup here") } }));
     }
     void TearDown() override { QoSetTimeSource(nullptr); }
 
@@ -56,13 +60,13 @@ TEST_F(SaltTest, ServerSaltIsTheRootAttributeOfTheExactName)
         const char* file;
         const char* expected;
     } cases[] = {
-        {"ACCOUNT", "ini/salt.dat", "acct-file-salt"},
-        {"account", "ini/salt.dat", "lower-file-salt"},
-        {"SERVER", "ini/salt.dat", "server-file-salt"},
-        {"Server", "ini/salt.dat", ""},
-        {"EMPTY", "ini/salt.dat", ""},
-        {"ACCOUNT", "ini/missing.dat", ""},
-        {"ACCOUNT", "ini/empty.dat", ""},
+        { "ACCOUNT", "ini/salt.dat", "acct-file-salt" },
+        { "account", "ini/salt.dat", "lower-file-salt" },
+        { "SERVER", "ini/salt.dat", "server-file-salt" },
+        { "Server", "ini/salt.dat", "" },
+        { "EMPTY", "ini/salt.dat", "" },
+        { "ACCOUNT", "ini/missing.dat", "" },
+        { "ACCOUNT", "ini/empty.dat", "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, CQoUtil::GetServerSalt(c.name, c.file)) << c.name << " " << c.file;
@@ -78,15 +82,15 @@ TEST_F(SaltTest, KeysMixTextSaltAndTimeByKind)
         const char* file;
         std::string input;
     } cases[] = {
-        {"ACCOUNT", "ini/salt.dat", std::string("user") + "acct-file-salt" + kTimeText},
-        {"SERVER", "ini/salt.dat", std::string("user") + kTimeText + "server-file-salt"},
+        { "ACCOUNT", "ini/salt.dat", std::string("user") + "acct-file-salt" + kTimeText },
+        { "SERVER", "ini/salt.dat", std::string("user") + kTimeText + "server-file-salt" },
         // Lower case is not the account kind: server order, its own attribute.
-        {"account", "ini/salt.dat", std::string("user") + kTimeText + "lower-file-salt"},
+        { "account", "ini/salt.dat", std::string("user") + kTimeText + "lower-file-salt" },
         // No salt in the file for the kind: the build's defaults.
-        {"ACCOUNT", "ini/missing.dat", std::string("user") + QO_ACCOUNT_KEY + kTimeText},
-        {"account", "ini/missing.dat", std::string("user") + kTimeText + QO_SERVER_KEY},
-        {"OTHER", "ini/salt.dat", std::string("user") + kTimeText + QO_SERVER_KEY},
-        {"", "", std::string("user") + kTimeText + QO_SERVER_KEY},
+        { "ACCOUNT", "ini/missing.dat", std::string("user") + QO_ACCOUNT_KEY + kTimeText },
+        { "account", "ini/missing.dat", std::string("user") + kTimeText + QO_SERVER_KEY },
+        { "OTHER", "ini/salt.dat", std::string("user") + kTimeText + QO_SERVER_KEY },
+        { "", "", std::string("user") + kTimeText + QO_SERVER_KEY },
     };
     for (const auto& c : cases) {
         const CQoUtil::SALT_KEY_INFO info = CQoUtil::MakeSaltKey("user", c.kind, c.file);
@@ -101,12 +105,13 @@ TEST_F(SaltTest, DefaultSaltsHaveTheirLengths)
     EXPECT_EQ(50u, std::string(QO_SERVER_KEY).size());
 }
 
-}  // namespace
+} // namespace
 
 TEST(SaltFileTest, DamagedFileIsLoggedWithoutItsText)
 {
     MountedRes res;
-    ASSERT_TRUE(res.Mount({{"ini/salt.dat", CQoUtil::Encrypt("<salts =SERVER=\"secret-salt-value\"/>")}}));
+    ASSERT_TRUE(
+        res.Mount({ { "ini/salt.dat", CQoUtil::Encrypt("<salts =SERVER=\"secret-salt-value\"/>") } }));
     LogCapture log;
     EXPECT_EQ("", CQoUtil::GetServerSalt("SERVER", "ini/salt.dat"));
     EXPECT_TRUE(log.Contains("QoXml : Xml parse falied! Where:, What:"));

@@ -2,9 +2,8 @@
 // Runs a program with fixed arguments (no shell) and waits for it.
 
 #include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 extern char** environ;

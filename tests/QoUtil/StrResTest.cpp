@@ -1,27 +1,28 @@
 #include "StrRes.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "QoUtil.h"
 #include "ResFolder.h"
 #include "TrackedBlocks.h"
 
+#include <gtest/gtest.h>
+#include <string>
+
 namespace {
 
-const char kPackaged[] =
-    "1001=Hello = World\r\n"
-    ";1002=x\r\n"
-    "1001=second\r\n"
-    "1003=from the package\r\n";
+const char kPackaged[] = "1001=Hello = World\r\n"
+                         ";1002=x\r\n"
+                         "1001=second\r\n"
+                         "1003=from the package\r\n";
 
 class StrResTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_res.Mount({{"ini/strres.ini", kPackaged}})); }
+    void SetUp() override { ASSERT_TRUE(m_res.Mount({ { "ini/strres.ini", kPackaged } })); }
 
     // A loose copy in the resource folder, which wins over the packaged one.
-    void WriteLoose(const std::string& text) { ASSERT_TRUE(WriteFiles(m_res.Res(), {{"ini/strres.ini", text}})); }
+    void WriteLoose(const std::string& text)
+    {
+        ASSERT_TRUE(WriteFiles(m_res.Res(), { { "ini/strres.ini", text } }));
+    }
 
     MountedRes m_res;
 };
@@ -37,40 +38,39 @@ TEST_F(StrResTest, ReadsThePackagedFileFirstIdWinning)
 
 TEST_F(StrResTest, LineRules)
 {
-    WriteLoose(
-        "\n"
-        "1=one\n"
-        "2=CR removed before LF\r\n"
-        "3=inner\rCR kept\n"
-        "no equals sign here\n"
-        ";4=comment\n"
-        " 5=leading space skipped by atoi\n"
-        "6abc=digits only\n"
-        "=empty id\n"
-        "-1=negative id\n"
-        "7=\n"
-        "8=trailing space \n"
-        "9=gbk \xC4\xE3\xBA\xC3 bytes\n"
-        "10=a=b=c\n"
-        "11=last line without LF");
+    WriteLoose("\n"
+               "1=one\n"
+               "2=CR removed before LF\r\n"
+               "3=inner\rCR kept\n"
+               "no equals sign here\n"
+               ";4=comment\n"
+               " 5=leading space skipped by atoi\n"
+               "6abc=digits only\n"
+               "=empty id\n"
+               "-1=negative id\n"
+               "7=\n"
+               "8=trailing space \n"
+               "9=gbk \xC4\xE3\xBA\xC3 bytes\n"
+               "10=a=b=c\n"
+               "11=last line without LF");
     struct Case {
         unsigned id;
         const char* text;
     };
     const Case cases[] = {
-        {1, "one"},
-        {2, "CR removed before LF"},
-        {3, "inner\rCR kept"},
-        {4, "SE:4"},
-        {5, "leading space skipped by atoi"},
-        {6, "digits only"},
-        {0, "empty id"},
-        {4294967295u, "negative id"},
-        {7, ""},
-        {8, "trailing space "},
-        {9, "gbk \xC4\xE3\xBA\xC3 bytes"},
-        {10, "a=b=c"},
-        {11, "last line without LF"},
+        { 1, "one" },
+        { 2, "CR removed before LF" },
+        { 3, "inner\rCR kept" },
+        { 4, "SE:4" },
+        { 5, "leading space skipped by atoi" },
+        { 6, "digits only" },
+        { 0, "empty id" },
+        { 4294967295u, "negative id" },
+        { 7, "" },
+        { 8, "trailing space " },
+        { 9, "gbk \xC4\xE3\xBA\xC3 bytes" },
+        { 10, "a=b=c" },
+        { 11, "last line without LF" },
     };
     CStrRes strRes;
     ASSERT_TRUE(strRes.InitTextIni());
@@ -81,7 +81,7 @@ TEST_F(StrResTest, LineRules)
 TEST_F(StrResTest, LooseCopyInThePatchFolderWinsOverTheResourceFolderAndPackage)
 {
     WriteLoose("1001=resource folder\n");
-    ASSERT_TRUE(WriteFiles(m_res.Patch(), {{"ini/strres.ini", "1001=patched\n"}}));
+    ASSERT_TRUE(WriteFiles(m_res.Patch(), { { "ini/strres.ini", "1001=patched\n" } }));
     CStrRes strRes;
     ASSERT_TRUE(strRes.InitTextIni());
     EXPECT_STREQ("patched", strRes.GetStr(1001));
@@ -101,14 +101,14 @@ TEST(StrResUnmounted, WithoutTheFileInitGivesFalse)
     {
         // A mounted package without the file.
         MountedRes res;
-        ASSERT_TRUE(res.Mount({{"ini/other.ini", "1=x\n"}}));
+        ASSERT_TRUE(res.Mount({ { "ini/other.ini", "1=x\n" } }));
         CStrRes strRes;
         EXPECT_FALSE(strRes.InitTextIni());
     }
     {
         // Loose files are reached only through a mounted package.
         TempDir dir;
-        ASSERT_TRUE(WriteFiles(dir / "res/", {{"ini/strres.ini", "1=x\n"}}));
+        ASSERT_TRUE(WriteFiles(dir / "res/", { { "ini/strres.ini", "1=x\n" } }));
         ASSERT_EQ(QOR_OK, QoPackagesInit((dir / "res/").c_str(), (dir / "patch/").c_str()));
         CStrRes strRes;
         EXPECT_FALSE(strRes.InitTextIni());
@@ -162,4 +162,4 @@ TEST_F(StrResTest, QoGetStrServesTheUtilitySingletonsSet)
     EXPECT_EQ(0u, tracked.LiveFrom("QoUtil/src/StrRes"));
 }
 
-}  // namespace
+} // namespace

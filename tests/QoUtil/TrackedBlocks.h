@@ -2,11 +2,11 @@
 // Leak tracking on for one test; the tracker's report then shows which tracked
 // blocks are still live and where they were allocated.
 
-#include <string>
-#include <vector>
-
 #include "IQoMemery.h"
 #include "LogCapture.h"
+
+#include <string>
+#include <vector>
 
 class TrackedBlocks {
 public:

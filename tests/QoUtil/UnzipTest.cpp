@@ -1,18 +1,16 @@
 #include "QoZip.h"
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utime.h>
+#include "SpawnProgram.h"
+#include "TempDir.h"
 
 #include <ctime>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <string>
-
-#include "SpawnProgram.h"
-#include "TempDir.h"
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 
 namespace fs = std::filesystem;
 
@@ -82,13 +80,13 @@ protected:
         struct utimbuf times;
         times.actime = times.modtime = m_noteTime;
         ASSERT_EQ(0, utime((src + "a/note.txt").c_str(), &times));
-        ASSERT_EQ(0, SpawnProgram({"zip", "-q", "-r", m_archive, "top.txt", "a", "empty"}, src));
+        ASSERT_EQ(0, SpawnProgram({ "zip", "-q", "-r", m_archive, "top.txt", "a", "empty" }, src));
     }
 
     void ExpectExtracted(const std::string& dest) const
     {
-        const std::set<std::string> expected = {"top.txt",      "a/",     "a/b/", "a/b/deep.bin",
-                                                "a/empty/",     "a/note.txt", "empty/"};
+        const std::set<std::string> expected
+            = { "top.txt", "a/", "a/b/", "a/b/deep.bin", "a/empty/", "a/note.txt", "empty/" };
         EXPECT_EQ(expected, Tree(dest));
         EXPECT_EQ("top level\n", ReadFileText(dest + "top.txt"));
         EXPECT_EQ(m_deep, ReadFileText(dest + "a/b/deep.bin"));
@@ -153,13 +151,13 @@ TEST_F(UnzipTree, FolderThatCannotBeEnteredExtractsNothing)
     const std::string missing = m_work / "missing";
     const std::string file = m_work / "plain";
     ASSERT_TRUE(WriteFileText(file, "not a folder"));
-    for (const std::string& folder : {missing, file}) {
+    for (const std::string& folder : { missing, file }) {
         SCOPED_TRACE(folder);
         EXPECT_EQ(0, QoUnzip(m_archive.c_str(), folder.c_str()));
         EXPECT_FALSE(fs::exists(missing));
         EXPECT_EQ(cwd, CurrentDir());
     }
-    EXPECT_EQ(std::set<std::string>({"tree.zip", "plain"}), Tree(m_work.Path()));
+    EXPECT_EQ(std::set<std::string>({ "tree.zip", "plain" }), Tree(m_work.Path()));
 }
 
 TEST(Unzip, ArchiveThatCannotBeOpenedGivesOne)
@@ -167,7 +165,7 @@ TEST(Unzip, ArchiveThatCannotBeOpenedGivesOne)
     TempDir dir;
     TempDir dest;
     ASSERT_TRUE(WriteFileText(dir / "text.zip", "this is not a zip archive at all"));
-    for (const std::string& name : {dir / "missing", dir / "missing.zip", dir / "text.zip", dir / "text"}) {
+    for (const std::string& name : { dir / "missing", dir / "missing.zip", dir / "text.zip", dir / "text" }) {
         SCOPED_TRACE(name);
         EXPECT_EQ(1, QoUnzip(name.c_str(), dest.Path().c_str()));
     }
@@ -181,7 +179,7 @@ TEST(Unzip, SymbolicLinksAreWrittenAsRegularFiles)
     ASSERT_TRUE(WriteFileText(src / "target.txt", "target"));
     ASSERT_EQ(0, symlink("/etc/passwd", (src / "link").c_str()));
     const std::string archive = work / "links.zip";
-    ASSERT_EQ(0, SpawnProgram({"zip", "-q", "-y", archive, "target.txt", "link"}, src.Path()));
+    ASSERT_EQ(0, SpawnProgram({ "zip", "-q", "-y", archive, "target.txt", "link" }, src.Path()));
     TempDir dest;
     EXPECT_EQ(0, QoUnzip(archive.c_str(), dest.Path().c_str()));
     struct stat st;
@@ -193,19 +191,19 @@ TEST(Unzip, SymbolicLinksAreWrittenAsRegularFiles)
 
 // Writes an archive with the given entry names (argv[2:]) into argv[1]; each
 // entry's content is its own name. Names ending with '/' are folders.
-const char* const kPythonZip =
-    "import sys, zipfile\n"
-    "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-    "    for name in sys.argv[2:]:\n"
-    "        z.writestr(zipfile.ZipInfo(name), b'' if name.endswith('/') else name.encode())\n";
+const char* const kPythonZip
+    = "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    for name in sys.argv[2:]:\n"
+      "        z.writestr(zipfile.ZipInfo(name), b'' if name.endswith('/') else name.encode())\n";
 
 TEST(Unzip, EntriesReachingOutsideTheFolderAreSkipped)
 {
     TempDir work;
     const std::string archive = work / "hostile.zip";
-    const std::vector<std::string> hostile = {"../evil", "a\\..\\..\\evil", "/abs", "C:/x", "sub/../../evil2",
-                                              "c:\\evil3", "\\rooted", "..", "sub/.."};
-    std::vector<std::string> args = {"python3", "-c", kPythonZip, archive, "good.txt"};
+    const std::vector<std::string> hostile = { "../evil", "a\\..\\..\\evil", "/abs", "C:/x",
+        "sub/../../evil2", "c:\\evil3", "\\rooted", "..", "sub/.." };
+    std::vector<std::string> args = { "python3", "-c", kPythonZip, archive, "good.txt" };
     for (const std::string& name : hostile) {
         args.push_back(name);
         args.push_back("sub/after-" + std::to_string(args.size()) + ".txt");
@@ -219,12 +217,12 @@ TEST(Unzip, EntriesReachingOutsideTheFolderAreSkipped)
     EXPECT_EQ(0, QoUnzip(archive.c_str(), dest.c_str()));
     const std::string printed = testing::internal::GetCapturedStdout();
 
-    std::set<std::string> expected = {"good.txt", "sub/", "dots..name/", "dots..name/ok..txt"};
+    std::set<std::string> expected = { "good.txt", "sub/", "dots..name/", "dots..name/ok..txt" };
     for (std::size_t i = 5; i < args.size() - 1; i += 2)
         expected.insert(args[i + 1]);
     EXPECT_EQ(expected, Tree(dest));
     EXPECT_EQ("good.txt", ReadFileText(dest + "good.txt"));
-    EXPECT_EQ(std::set<std::string>({"hostile.zip", "inner/"}), [&] {
+    EXPECT_EQ(std::set<std::string>({ "hostile.zip", "inner/" }), [&] {
         std::set<std::string> top;
         for (const std::string& p : Tree(work.Path()))
             if (p.find('/') == std::string::npos || p == "inner/")
@@ -243,30 +241,30 @@ TEST(Unzip, EntryThatCannotBeCreatedIsReportedAndTheRestExtracted)
 {
     TempDir work;
     const std::string archive = work / "blocked.zip";
-    ASSERT_EQ(0, SpawnProgram({"python3", "-c", kPythonZip, archive, "blocker", "blocker/inside.txt", "after.txt"}));
+    ASSERT_EQ(0,
+        SpawnProgram({ "python3", "-c", kPythonZip, archive, "blocker", "blocker/inside.txt", "after.txt" }));
     TempDir dest;
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, QoUnzip(archive.c_str(), dest.Path().c_str()));
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, printed.find("error opening blocker/inside.txt\n"));
-    EXPECT_EQ(std::set<std::string>({"blocker", "after.txt"}), Tree(dest.Path()));
+    EXPECT_EQ(std::set<std::string>({ "blocker", "after.txt" }), Tree(dest.Path()));
     EXPECT_EQ("after.txt", ReadFileText(dest / "after.txt"));
 }
 
 TEST(Unzip, EntryFailingItsChecksumStopsTheExtraction)
 {
     // Stored entries; the first data byte of the first entry is changed.
-    const char* const script =
-        "import sys, zipfile\n"
-        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
-        "    z.writestr('first.txt', b'first entry data')\n"
-        "    z.writestr('second.txt', b'second')\n"
-        "data = bytearray(open(sys.argv[1], 'rb').read())\n"
-        "data[30 + len('first.txt')] ^= 0xFF\n"
-        "open(sys.argv[1], 'wb').write(data)\n";
+    const char* const script = "import sys, zipfile\n"
+                               "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+                               "    z.writestr('first.txt', b'first entry data')\n"
+                               "    z.writestr('second.txt', b'second')\n"
+                               "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                               "data[30 + len('first.txt')] ^= 0xFF\n"
+                               "open(sys.argv[1], 'wb').write(data)\n";
     TempDir work;
     const std::string archive = work / "crc.zip";
-    ASSERT_EQ(0, SpawnProgram({"python3", "-c", script, archive}));
+    ASSERT_EQ(0, SpawnProgram({ "python3", "-c", script, archive }));
     TempDir dest;
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, QoUnzip(archive.c_str(), dest.Path().c_str()));
@@ -275,4 +273,4 @@ TEST(Unzip, EntryFailingItsChecksumStopsTheExtraction)
     EXPECT_FALSE(fs::exists(dest / "second.txt"));
 }
 
-}  // namespace
+} // namespace

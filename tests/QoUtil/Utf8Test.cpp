@@ -1,10 +1,9 @@
 #include "Utf8.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -31,13 +30,13 @@ struct Vector {
 TEST(Utf8, ConvertsBothWaysWithExactLength)
 {
     const Vector vectors[] = {
-        {"ni hao", kGbkNiHao, kUtf8NiHao},
-        {"mixed", "A" + kGbkNiHao + " 1", "A" + kUtf8NiHao + " 1"},
-        {"ascii", "plain text", "plain text"},
-        {"empty", "", ""},
-        {"embedded NUL", std::string("a\0b", 3), std::string("a\0b", 3)},
+        { "ni hao", kGbkNiHao, kUtf8NiHao },
+        { "mixed", "A" + kGbkNiHao + " 1", "A" + kUtf8NiHao + " 1" },
+        { "ascii", "plain text", "plain text" },
+        { "empty", "", "" },
+        { "embedded NUL", std::string("a\0b", 3), std::string("a\0b", 3) },
         // Far past any small starting buffer.
-        {"long", Repeat(kGbkNiHao, 5000), Repeat(kUtf8NiHao, 5000)},
+        { "long", Repeat(kGbkNiHao, 5000), Repeat(kUtf8NiHao, 5000) },
     };
     for (const Vector& v : vectors) {
         SCOPED_TRACE(v.name);
@@ -55,11 +54,17 @@ TEST(Utf8, StopsAtTheFirstInvalidOrIncompleteSequenceKeepingWhatCameBefore)
         std::string expected;
     };
     const Case cases[] = {
-        {"GBK cut after a lead byte", false, "A" + kGbkNiHao + "\xC4", "A" + kUtf8NiHao},
-        {"GBK invalid byte", false, "AB\xFF" "CD", "AB"},
-        {"UTF-8 invalid byte", true, "ab\xFF" "cd", "ab"},
-        {"UTF-8 cut inside a character", true, "x\xE4\xBD", "x"},
-        {"UTF-8 lone continuation byte", true, kUtf8NiHao + "\x80" + "z", kGbkNiHao},
+        { "GBK cut after a lead byte", false, "A" + kGbkNiHao + "\xC4", "A" + kUtf8NiHao },
+        { "GBK invalid byte", false,
+            "AB\xFF"
+            "CD",
+            "AB" },
+        { "UTF-8 invalid byte", true,
+            "ab\xFF"
+            "cd",
+            "ab" },
+        { "UTF-8 cut inside a character", true, "x\xE4\xBD", "x" },
+        { "UTF-8 lone continuation byte", true, kUtf8NiHao + "\x80" + "z", kGbkNiHao },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,10 +81,13 @@ TEST(Utf8, CharactersGbkLacksAreTransliteratedInsteadOfStopping)
     };
     const Case cases[] = {
         // GBK has e acute itself.
-        {"e acute", "caf\xC3\xA9!", "caf\xA8\xA6!"},
-        {"emoji", "a\xF0\x9F\x98\x80" "b", "a?b"},
+        { "e acute", "caf\xC3\xA9!", "caf\xA8\xA6!" },
+        { "emoji",
+            "a\xF0\x9F\x98\x80"
+            "b",
+            "a?b" },
         // A transliteration longer than its source, many times over.
-        {"one half", Repeat("\xC2\xBD", 40), Repeat(" 1/2 ", 40)},
+        { "one half", Repeat("\xC2\xBD", 40), Repeat(" 1/2 ", 40) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,4 +108,4 @@ TEST(Utf8, BothConversionsAnswerInOneSharedBuffer)
     EXPECT_TRUE(log.Lines().empty());
 }
 
-}  // namespace
+} // namespace

@@ -1,15 +1,14 @@
 // The XXTEA string cipher: vectors from an independent implementation, the
 // word packing and the failure forms.
 
-#include <gtest/gtest.h>
+#include "Xxtea.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "Xxtea.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ bool ReadVectors(std::vector<VectorRow>& rows)
         std::getline(fields, plain, '\t');
         std::getline(fields, cipher, '\t');
         EXPECT_FALSE(cipher.empty()) << line.substr(0, 80);
-        rows.push_back({FromHex(key), FromHex(plain), FromHex(cipher)});
+        rows.push_back({ FromHex(key), FromHex(plain), FromHex(cipher) });
     }
     return true;
 }
@@ -75,7 +74,8 @@ TEST(XxteaTest, IndependentVectorsBothWays)
 TEST(XxteaTest, LengthsAndRoundTrip)
 {
     const std::string key = "0123456789abcdef";
-    for (const std::string& text : {std::string("hello"), std::string("\x00\xff\x80", 3), std::string(4097, 'x')}) {
+    for (const std::string& text :
+        { std::string("hello"), std::string("\x00\xff\x80", 3), std::string(4097, 'x') }) {
         const std::string cipher = xxtea::encrypt(text, key);
         EXPECT_EQ((text.size() + 3) / 4 * 4 + 4, cipher.size()) << text.size();
         EXPECT_NE(text, cipher.substr(0, text.size()));
@@ -103,7 +103,8 @@ TEST(XxteaTest, KeysAreCutOrZeroPaddedToSixteenBytes)
 {
     const std::string text = "key handling";
     EXPECT_EQ(xxtea::encrypt(text, "0123456789abcdef"), xxtea::encrypt(text, "0123456789abcdefWXYZ"));
-    EXPECT_EQ(xxtea::encrypt(text, std::string("k3y", 3) + std::string(13, '\0')), xxtea::encrypt(text, "k3y"));
+    EXPECT_EQ(
+        xxtea::encrypt(text, std::string("k3y", 3) + std::string(13, '\0')), xxtea::encrypt(text, "k3y"));
     EXPECT_NE(xxtea::encrypt(text, "k3y"), xxtea::encrypt(text, "k3z"));
 }
 
@@ -124,15 +125,15 @@ TEST(XxteaTest, WordPacking)
     long wide = 0x64636261L;
     if (sizeof(long) > 4)
         wide |= static_cast<long>(0x7FLL << 32);
-    EXPECT_EQ("abcd", xxtea::data2str({wide, 4}, true));
+    EXPECT_EQ("abcd", xxtea::data2str({ wide, 4 }, true));
 
     struct {
         long length;
         const char* expected;
-    } lengths[] = {{8, "abcdefgh"}, {5, "abcde"}, {4, ""}, {9, ""}, {-1, ""}};
+    } lengths[] = { { 8, "abcdefgh" }, { 5, "abcde" }, { 4, "" }, { 9, "" }, { -1, "" } };
     for (const auto& c : lengths)
-        EXPECT_EQ(c.expected, xxtea::data2str({0x64636261L, 0x68676665L, c.length}, true)) << c.length;
+        EXPECT_EQ(c.expected, xxtea::data2str({ 0x64636261L, 0x68676665L, c.length }, true)) << c.length;
     EXPECT_EQ("", xxtea::data2str({}, true));
 }
 
-}  // namespace
+} // namespace

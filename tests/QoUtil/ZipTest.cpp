@@ -1,18 +1,16 @@
+#include "LogCapture.h"
 #include "QoZip.h"
-
-#include <gtest/gtest.h>
-#include <zlib.h>
+#include "SpawnProgram.h"
+#include "TempDir.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "LogCapture.h"
-#include "SpawnProgram.h"
-#include "TempDir.h"
+#include <zlib.h>
 
 namespace {
 
@@ -28,8 +26,8 @@ std::string RandomBytes(std::size_t size, std::uint32_t seed)
 // Words from a small vocabulary: compresses well, like script and config text.
 std::string TextLike(std::size_t size, std::uint32_t seed)
 {
-    static const char* const kWords[] = {"local", "function", "end", "return", "self", "nil", "then",
-                                         "if", "=", "(", ")", "\n", "    ", "Qo", "value", "1024"};
+    static const char* const kWords[] = { "local", "function", "end", "return", "self", "nil", "then", "if",
+        "=", "(", ")", "\n", "    ", "Qo", "value", "1024" };
     std::mt19937 rng(seed);
     std::string text;
     while (text.size() < size) {
@@ -58,14 +56,14 @@ TEST(Zlib, RoundTripsAcrossWindowBoundaries)
         std::string data;
     };
     const Case cases[] = {
-        {"1 byte", "x"},
-        {"NUL bytes", std::string(3, '\0')},
-        {"4095 random", RandomBytes(4095, 1)},
-        {"4096 random", RandomBytes(4096, 2)},
-        {"4097 random", RandomBytes(4097, 3)},
-        {"4097 text", TextLike(4097, 4)},
-        {"6 MB text", TextLike(6u << 20, 5)},
-        {"3 MB random", RandomBytes(3u << 20, 6)},
+        { "1 byte", "x" },
+        { "NUL bytes", std::string(3, '\0') },
+        { "4095 random", RandomBytes(4095, 1) },
+        { "4096 random", RandomBytes(4096, 2) },
+        { "4097 random", RandomBytes(4097, 3) },
+        { "4097 text", TextLike(4097, 4) },
+        { "6 MB text", TextLike(6u << 20, 5) },
+        { "3 MB random", RandomBytes(3u << 20, 6) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,37 +78,39 @@ TEST(Zlib, RoundTripsAcrossWindowBoundaries)
 TEST(Zlib, DeflateMatchesOneShotCompressAtTheDefaultLevel)
 {
     // The same level, wrapper, window and memory settings give the same stream.
-    for (const std::string& data : {TextLike(100000, 7), RandomBytes(9000, 8)}) {
+    for (const std::string& data : { TextLike(100000, 7), RandomBytes(9000, 8) }) {
         std::vector<unsigned char> expected(compressBound(data.size()));
         uLongf size = expected.size();
-        ASSERT_EQ(Z_OK, compress2(expected.data(), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(),
-                                  Z_DEFAULT_COMPRESSION));
+        ASSERT_EQ(Z_OK,
+            compress2(expected.data(), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(),
+                Z_DEFAULT_COMPRESSION));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(expected.data()), size), Qo::Zlib::Deflate(data));
     }
 }
 
 // Python's zlib on both sides: mode "c" compresses argv[2] into argv[3] at
 // level argv[4], mode "d" decompresses.
-const char* const kPythonZlib =
-    "import sys, zlib\n"
-    "data = open(sys.argv[2], 'rb').read()\n"
-    "out = zlib.compress(data, int(sys.argv[4])) if sys.argv[1] == 'c' else zlib.decompress(data)\n"
-    "open(sys.argv[3], 'wb').write(out)\n";
+const char* const kPythonZlib
+    = "import sys, zlib\n"
+      "data = open(sys.argv[2], 'rb').read()\n"
+      "out = zlib.compress(data, int(sys.argv[4])) if sys.argv[1] == 'c' else zlib.decompress(data)\n"
+      "open(sys.argv[3], 'wb').write(out)\n";
 
 TEST(Zlib, InteroperatesWithPythonZlib)
 {
     TempDir dir;
     const std::string in = dir / "in";
     const std::string out = dir / "out";
-    for (const std::string& data : {std::string("a"), TextLike(4097, 9), RandomBytes(300000, 10), TextLike(2u << 20, 11)}) {
+    for (const std::string& data :
+        { std::string("a"), TextLike(4097, 9), RandomBytes(300000, 10), TextLike(2u << 20, 11) }) {
         SCOPED_TRACE(data.size());
         ASSERT_TRUE(WriteFileText(in, Qo::Zlib::Deflate(data)));
-        ASSERT_EQ(0, SpawnProgram({"python3", "-c", kPythonZlib, "d", in, out}));
+        ASSERT_EQ(0, SpawnProgram({ "python3", "-c", kPythonZlib, "d", in, out }));
         EXPECT_EQ(data, ReadFileText(out));
-        for (const char* level : {"1", "9"}) {
+        for (const char* level : { "1", "9" }) {
             SCOPED_TRACE(level);
             ASSERT_TRUE(WriteFileText(in, data));
-            ASSERT_EQ(0, SpawnProgram({"python3", "-c", kPythonZlib, "c", in, out, level}));
+            ASSERT_EQ(0, SpawnProgram({ "python3", "-c", kPythonZlib, "c", in, out, level }));
             EXPECT_EQ(data, Qo::Zlib::Inflate(ReadFileText(out)));
         }
     }
@@ -120,7 +120,8 @@ TEST(Zlib, TruncatedStreamInflatesToAPrefix)
 {
     const std::string data = TextLike(200000, 12);
     const StringT packed = Qo::Zlib::Deflate(data);
-    for (std::size_t cut : {std::size_t(1), std::size_t(2), std::size_t(100), packed.size() / 2, packed.size() - 1}) {
+    for (std::size_t cut :
+        { std::size_t(1), std::size_t(2), std::size_t(100), packed.size() / 2, packed.size() - 1 }) {
         SCOPED_TRACE(cut);
         const StringT prefix = Qo::Zlib::Inflate(packed.substr(0, cut));
         EXPECT_TRUE(IsPrefix(prefix, data));
@@ -150,7 +151,7 @@ TEST(Zlib, RandomBytesInflateToNothing)
 // flush), followed by a block header of the reserved type.
 std::string StreamWithBadBlockAfter(const std::string& half)
 {
-    z_stream strm{};
+    z_stream strm {};
     EXPECT_EQ(Z_OK, deflateInit(&strm, Z_DEFAULT_COMPRESSION));
     std::vector<unsigned char> out(compressBound(half.size()) + 64);
     strm.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(half.data()));
@@ -171,10 +172,11 @@ TEST(Zlib, DamagedDataStopsWithWhatWasDecodedBefore)
 
 TEST(Zlib, StreamNeedingADictionaryInflatesToNothing)
 {
-    z_stream strm{};
+    z_stream strm {};
     ASSERT_EQ(Z_OK, deflateInit(&strm, Z_DEFAULT_COMPRESSION));
     const std::string dictionary = "local function end";
-    ASSERT_EQ(Z_OK, deflateSetDictionary(&strm, reinterpret_cast<const Bytef*>(dictionary.data()), dictionary.size()));
+    ASSERT_EQ(Z_OK,
+        deflateSetDictionary(&strm, reinterpret_cast<const Bytef*>(dictionary.data()), dictionary.size()));
     std::string data = TextLike(5000, 16);
     std::vector<unsigned char> out(compressBound(data.size()) + 64);
     strm.next_in = reinterpret_cast<Bytef*>(&data[0]);
@@ -197,8 +199,10 @@ struct BlockHeader {
 // The header of the block at pos, read as the format lays it out.
 BlockHeader HeaderAt(const std::string& packed, std::size_t pos)
 {
-    const auto byte = [&](std::size_t i) { return std::size_t(static_cast<unsigned char>(packed.at(pos + i))); };
-    const auto u32 = [&](std::size_t i) { return byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24; };
+    const auto byte
+        = [&](std::size_t i) { return std::size_t(static_cast<unsigned char>(packed.at(pos + i))); };
+    const auto u32
+        = [&](std::size_t i) { return byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24; };
     BlockHeader h;
     h.compressed = byte(0) & 1;
     h.longHeader = byte(0) & 2;
@@ -230,13 +234,13 @@ TEST(QuickLZ, CutsTheInputIntoChunksOfOneBlockEach)
         std::vector<std::size_t> decoded;
     };
     const Case cases[] = {
-        {1, {1}},
-        {200, {200}},
-        {215, {215}},
-        {216, {216}},
-        {kChunk, {kChunk}},
-        {kChunk + 1, {kChunk, 1}},
-        {3 * kChunk + 4097, {kChunk, kChunk, kChunk, 4097}},
+        { 1, { 1 } },
+        { 200, { 200 } },
+        { 215, { 215 } },
+        { 216, { 216 } },
+        { kChunk, { kChunk } },
+        { kChunk + 1, { kChunk, 1 } },
+        { 3 * kChunk + 4097, { kChunk, kChunk, kChunk, 4097 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -257,7 +261,8 @@ TEST(QuickLZ, CutsTheInputIntoChunksOfOneBlockEach)
 
 TEST(QuickLZ, RoundTripsLargeInputs)
 {
-    for (const std::string& data : {TextLike(5u << 20, 21), RandomBytes(3u << 20, 22), std::string(kChunk * 2, '\0')}) {
+    for (const std::string& data :
+        { TextLike(5u << 20, 21), RandomBytes(3u << 20, 22), std::string(kChunk * 2, '\0') }) {
         LogCapture log;
         EXPECT_EQ(data, Qo::QuickLZ::Inflate(Qo::QuickLZ::Deflate(data)));
         EXPECT_TRUE(log.Lines().empty());
@@ -282,7 +287,7 @@ TEST(QuickLZ, StopsBeforeABlockRunningPastTheEndAndLogsIt)
     const std::string data = TextLike(3 * kChunk, 26);
     const StringT packed = Qo::QuickLZ::Deflate(data);
     const std::size_t second = Blocks(packed)[0].length;
-    for (std::size_t cut : {second + 10, second + Blocks(packed)[1].length - 1}) {
+    for (std::size_t cut : { second + 10, second + Blocks(packed)[1].length - 1 }) {
         SCOPED_TRACE(cut);
         LogCapture log;
         EXPECT_EQ(data.substr(0, kChunk), Qo::QuickLZ::Inflate(packed.substr(0, cut)));
@@ -302,11 +307,11 @@ TEST(QuickLZ, StopsAtTheFirstDamagedBlockWithWhatCameBefore)
         std::string bytes;
     };
     const Case cases[] = {
-        {"unknown flags", second, "\xFF"},
-        {"decoded size beyond the body", second + 7, "\x7F"},
-        {"decoded size no block can reach", second + 8, "\x7F"},
-        {"block length shorter than its header", second + 1, std::string("\x05\0\0\0", 4)},
-        {"body cut short inside the block", second + 1, std::string("\x20\0\0\0", 4)},
+        { "unknown flags", second, "\xFF" },
+        { "decoded size beyond the body", second + 7, "\x7F" },
+        { "decoded size no block can reach", second + 8, "\x7F" },
+        { "block length shorter than its header", second + 1, std::string("\x05\0\0\0", 4) },
+        { "body cut short inside the block", second + 1, std::string("\x20\0\0\0", 4) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +333,8 @@ TEST(QuickLZ, MatchesBlocksOfTheOriginalCodec)
             FAIL() << "vectors missing: " << folder;
         GTEST_SKIP() << "vectors missing: " << folder;
     }
-    for (const char* name : {"text1", "text9", "text100", "text216", "text4096", "random215", "random216", "zeros262144"}) {
+    for (const char* name :
+        { "text1", "text9", "text100", "text216", "text4096", "random215", "random216", "zeros262144" }) {
         SCOPED_TRACE(name);
         const std::string in = ReadFileText(folder + name + ".in");
         const std::string block = ReadFileText(folder + name + ".qlz");
@@ -341,4 +347,4 @@ TEST(QuickLZ, MatchesBlocksOfTheOriginalCodec)
     }
 }
 
-}  // namespace
+} // namespace

@@ -60,7 +60,8 @@ TEST_F(EngineEntry, TheBootTookThePushedDeviceValues)
 
 TEST_F(EngineEntry, TheFirstStepStartedTheScriptsWithTheDeviceId)
 {
-    EXPECT_EQ((Calls{ "OnSysStartup()", std::string("OnDeviceToken(1, \"") + kDeviceId + "\")" }), FirstStepCalls());
+    EXPECT_EQ((Calls { "OnSysStartup()", std::string("OnDeviceToken(1, \"") + kDeviceId + "\")" }),
+        FirstStepCalls());
 }
 
 TEST_F(EngineEntry, ASecondRendererStartKeepsTheRunningApplication)
@@ -76,7 +77,7 @@ TEST_F(EngineEntry, ASecondRendererStartKeepsTheRunningApplication)
     const int steps = ProcessSteps();
     Step();
     EXPECT_EQ(steps + 1, ProcessSteps());
-    EXPECT_EQ(Calls{}, TakeScriptCalls());
+    EXPECT_EQ(Calls {}, TakeScriptCalls());
 }
 
 TEST_F(EngineEntry, EachRenderedFrameRunsOneProcessStep)
@@ -96,12 +97,12 @@ TEST_F(EngineEntry, PauseAndResumeReachTheScriptsOnTheNextStep)
     CallStatic(kEngine, "nativeOnPause", "()V");
     EXPECT_TRUE(director->isPaused());
     Step();
-    EXPECT_EQ(Calls{ "OnEnterBackground()" }, TakeScriptCalls());
+    EXPECT_EQ(Calls { "OnEnterBackground()" }, TakeScriptCalls());
     CallStatic(kEngine, "nativeOnResume", "()V");
     EXPECT_FALSE(director->isPaused());
     Step();
-    EXPECT_EQ(Calls{ "OnEnterForeground()" }, TakeScriptCalls());
+    EXPECT_EQ(Calls { "OnEnterForeground()" }, TakeScriptCalls());
 }
 
-}  // namespace
-}  // namespace jnitest
+} // namespace
+} // namespace jnitest

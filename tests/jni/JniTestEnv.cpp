@@ -193,7 +193,7 @@ std::string ScriptValue(lua_State* L, int index)
     }
 }
 
-}  // namespace
+} // namespace
 
 JNIEnv* Env()
 {
@@ -385,7 +385,7 @@ std::string OperatorFolder()
     return s_res + "operator/";
 }
 
-}  // namespace jnitest
+} // namespace jnitest
 
 int main(int argc, char** argv)
 {

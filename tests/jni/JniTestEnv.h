@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <jni.h>
-
 #include <string>
 #include <vector>
 
@@ -71,4 +70,4 @@ protected:
     void TearDown() override;
 };
 
-}  // namespace jnitest
+} // namespace jnitest

@@ -69,17 +69,17 @@ TEST_F(ReflectHost, TextEventsPassTheRecordsText)
     for (const TextCase& test : kTextEvents) {
         const StringT text = "text of " + std::to_string(test.nId);
         EXPECT_EQ(1, Fire(test.nId, 5, text)) << test.szMethod;
-        EXPECT_EQ(Calls{ std::string(test.szMethod) + "(\"" + text.c_str() + "\")" }, TakeHostCalls());
+        EXPECT_EQ(Calls { std::string(test.szMethod) + "(\"" + text.c_str() + "\")" }, TakeHostCalls());
     }
     EXPECT_EQ(1, Fire(REFLECT_EVENT_LOGIN));
-    EXPECT_EQ(Calls{ "doLogin(\"\")" }, TakeHostCalls());
+    EXPECT_EQ(Calls { "doLogin(\"\")" }, TakeHostCalls());
 }
 
 TEST_F(ReflectHost, EventsWithoutArgumentsCallTheirMethod)
 {
     for (const TextCase& test : kPlainEvents) {
         EXPECT_EQ(1, Fire(test.nId, 1, "ignored")) << test.szMethod;
-        EXPECT_EQ(Calls{ std::string(test.szMethod) + "()" }, TakeHostCalls());
+        EXPECT_EQ(Calls { std::string(test.szMethod) + "()" }, TakeHostCalls());
     }
 }
 
@@ -88,7 +88,7 @@ TEST_F(ReflectHost, KeepScreenOnPassesTheFirstParameterAsBoolean)
     EXPECT_EQ(1, Fire(REFLECT_EVENT_KEEP_SCREEN_ON, 1));
     EXPECT_EQ(1, Fire(REFLECT_EVENT_KEEP_SCREEN_ON, 0));
     EXPECT_EQ(1, Fire(REFLECT_EVENT_KEEP_SCREEN_ON, 2));
-    EXPECT_EQ((Calls{ "doProcKeepScreenOn(true)", "doProcKeepScreenOn(false)", "doProcKeepScreenOn(true)" }),
+    EXPECT_EQ((Calls { "doProcKeepScreenOn(true)", "doProcKeepScreenOn(false)", "doProcKeepScreenOn(true)" }),
         TakeHostCalls());
 }
 
@@ -98,7 +98,8 @@ TEST_F(ReflectHost, EditEventsPassTheEditRecordInTheirOrder)
     QoEditReflectEvtArgs position(REFLECT_EVENT_EDIT_CHG_POS, 1, 2, 3, 4, "ignored");
     EXPECT_EQ(1, Fire(focus));
     EXPECT_EQ(1, Fire(position));
-    EXPECT_EQ((Calls{ "doEditFocusChg(\"name box\", 2, 1, 3)", "doEditChgPos(1, 2, 3, 4)" }), TakeHostCalls());
+    EXPECT_EQ(
+        (Calls { "doEditFocusChg(\"name box\", 2, 1, 3)", "doEditChgPos(1, 2, 3, 4)" }), TakeHostCalls());
 }
 
 TEST_F(ReflectHost, ARecordOfTheWrongKindCallsNothing)
@@ -108,7 +109,7 @@ TEST_F(ReflectHost, ARecordOfTheWrongKindCallsNothing)
     QoEditReflectEvtArgs edit(REFLECT_EVENT_LOGIN, 1, 2, 3, 4, "x");
     EXPECT_EQ(0, Fire(plain));
     EXPECT_EQ(0, Fire(edit));
-    EXPECT_EQ(Calls{}, TakeHostCalls());
+    EXPECT_EQ(Calls {}, TakeHostCalls());
     EXPECT_TRUE(log.Contains("*ASSERT(NULL != real) in "));
     EXPECT_TRUE(log.Contains(" line of include/TEvent*"));
 }
@@ -150,7 +151,7 @@ TEST_F(ReflectHost, MemoryEventPassesCpuResidentAndFreeMemory)
     s_now = { 100, 500000 };
     EXPECT_EQ(1, Fire(REFLECT_EVENT_UPDATE_MEMORY));
     const std::string args = std::to_string(residentKb) + ", 307200)";
-    EXPECT_EQ((Calls{ "doProcUpdateMemoryInfo(0.0f, " + args, "doProcUpdateMemoryInfo(40.0f, " + args }),
+    EXPECT_EQ((Calls { "doProcUpdateMemoryInfo(0.0f, " + args, "doProcUpdateMemoryInfo(40.0f, " + args }),
         TakeHostCalls());
 
     sampler->SetProcPaths("", "");
@@ -167,14 +168,14 @@ TEST_F(ReflectHost, TextsReachJavaAsTheirCharacters)
         const char* szJava;
     };
     const Case cases[] = {
-        { "\xE4\xB8\xAD\xE6\x96\x87", "\\u4e2d\\u6587" },     // UTF-8
-        { "\xD6\xD0\xCE\xC4", "\\u4e2d\\u6587" },             // GBK
-        { "a\xF0\x9F\x98\x80z", "a\\ud83d\\ude00z" },         // 4-byte UTF-8
+        { "\xE4\xB8\xAD\xE6\x96\x87", "\\u4e2d\\u6587" }, // UTF-8
+        { "\xD6\xD0\xCE\xC4", "\\u4e2d\\u6587" }, // GBK
+        { "a\xF0\x9F\x98\x80z", "a\\ud83d\\ude00z" }, // 4-byte UTF-8
         { StringT("a\0b", 3), "a\\u0000b" },
     };
     for (const Case& test : cases) {
         EXPECT_EQ(1, Fire(REFLECT_EVENT_PAY, 0, test.strText));
-        EXPECT_EQ(Calls{ std::string("doProcPay(\"") + test.szJava + "\")" }, TakeHostCalls());
+        EXPECT_EQ(Calls { std::string("doProcPay(\"") + test.szJava + "\")" }, TakeHostCalls());
     }
 }
 
@@ -184,26 +185,27 @@ TEST_F(ReflectHost, AJavaMethodThatThrowsLeavesNoPendingException)
     Fire(REFLECT_EVENT_LOGIN, 0, "first");
     EXPECT_FALSE(Env()->ExceptionCheck());
     EXPECT_EQ(1, Fire(REFLECT_EVENT_LOGIN, 0, "second"));
-    EXPECT_EQ((Calls{ "doLogin(\"first\")", "doLogin(\"second\")" }), TakeHostCalls());
+    EXPECT_EQ((Calls { "doLogin(\"first\")", "doLogin(\"second\")" }), TakeHostCalls());
 
     HostThrowsOnNextCall();
     CUMengAgent::OnEvent("boom");
     EXPECT_FALSE(Env()->ExceptionCheck());
     CUMengAgent::OnEvent("after");
-    EXPECT_EQ((Calls{ "onEvent(\"boom\")", "onEvent(\"after\")" }), TakeHostCalls());
+    EXPECT_EQ((Calls { "onEvent(\"boom\")", "onEvent(\"after\")" }), TakeHostCalls());
 }
 
 // An older host without the class or the method: the call is dropped cleanly.
 TEST_F(ReflectHost, AMissingClassOrMethodAnswersFalseWithNoPendingException)
 {
     const StringT text("x");
-    EXPECT_FALSE(QoJniCallStaticVoid("com/velmora/impt/NoSuchHost", "doLogin", "(Ljava/lang/String;)V", { text }));
+    EXPECT_FALSE(
+        QoJniCallStaticVoid("com/velmora/impt/NoSuchHost", "doLogin", "(Ljava/lang/String;)V", { text }));
     EXPECT_FALSE(Env()->ExceptionCheck());
     EXPECT_FALSE(QoJniCallStaticVoid("com/velmora/impt/RelayNative", "doNoSuchThing", "()V", {}));
     EXPECT_FALSE(Env()->ExceptionCheck());
     EXPECT_FALSE(QoJniCallStaticVoid("com/velmora/impt/RelayNative", "doLogin", "(I)V", { int32_t(1) }));
     EXPECT_FALSE(Env()->ExceptionCheck());
-    EXPECT_EQ(Calls{}, TakeHostCalls());
+    EXPECT_EQ(Calls {}, TakeHostCalls());
 }
 
 TEST_F(ReflectHost, AnalyticsCallsReachUMengAgent)
@@ -216,7 +218,7 @@ TEST_F(ReflectHost, AnalyticsCallsReachUMengAgent)
     CUMengAgent::OnEventDuration("load", "map", -2);
     CUMengAgent::OnKVEventBegin("shop", "item", "sword");
     CUMengAgent::OnKVEventEnd("shop", "item");
-    EXPECT_EQ((Calls{
+    EXPECT_EQ((Calls {
                   "onEvent(\"level\")",
                   "onEvent(\"level\", \"5\")",
                   "onEventBegin(\"fight\")",
@@ -229,5 +231,5 @@ TEST_F(ReflectHost, AnalyticsCallsReachUMengAgent)
         TakeHostCalls());
 }
 
-}  // namespace
-}  // namespace jnitest
+} // namespace
+} // namespace jnitest

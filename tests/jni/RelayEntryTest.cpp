@@ -34,10 +34,10 @@ TEST_F(RelayEntry, QueuedEventsReachTheirScriptGlobalsOnTheNextStep)
     CallStatic(kRelay, "CloseCallboard", "()V");
     CallStatic(kRelay, "Transmit", "(IILjava/lang/String;)V", jint(5), jint(-6), JavaText(u"payload"));
     CallStatic(kRelay, "OnFBShareRst", kText, JavaText(u"shared"));
-    EXPECT_EQ(Calls{}, TakeScriptCalls());
+    EXPECT_EQ(Calls {}, TakeScriptCalls());
 
     Step();
-    EXPECT_EQ((Calls{
+    EXPECT_EQ((Calls {
                   "OnLogin(7, \"abc\")",
                   "OnLogout()",
                   "OnKeyboardInput(420)",
@@ -62,7 +62,8 @@ TEST_F(RelayEntry, JavaTextsArriveAsUtf8AndNullAsEmpty)
     CallStatic(kRelay, "OnLogin", "(ILjava/lang/String;)V", jint(0), static_cast<jstring>(nullptr));
     CallStatic(kRelay, "OnPay", kText, static_cast<jstring>(nullptr));
     Step();
-    EXPECT_EQ((Calls{ "OnLogin(1, \"\xE4\xB8\xAD\xE6\x96\x87\")", "OnLogin(0, \"\")", "OnAPPItemBuyed(\"\")" }),
+    EXPECT_EQ(
+        (Calls { "OnLogin(1, \"\xE4\xB8\xAD\xE6\x96\x87\")", "OnLogin(0, \"\")", "OnAPPItemBuyed(\"\")" }),
         TakeScriptCalls());
 }
 
@@ -71,7 +72,7 @@ TEST_F(RelayEntry, ImmediateEventsReachTheScriptsAtOnce)
     CallStatic(kRelay, "OnNetworkStatusChanged", "(II)V", jint(2), jint(9));
     CallStatic(kRelay, "OnMemoryLow", "()V");
     CallStatic(kRelay, "SetSdkFuncStatus", "(Ljava/lang/String;I)V", JavaText(u"pay"), jint(1));
-    EXPECT_EQ((Calls{ "OnNetworkStatusChanged(2, 9)", "OnMemoryLow(1)", "SetSdkFuncStatus(\"pay\", 1)" }),
+    EXPECT_EQ((Calls { "OnNetworkStatusChanged(2, 9)", "OnMemoryLow(1)", "SetSdkFuncStatus(\"pay\", 1)" }),
         TakeScriptCalls());
 }
 
@@ -79,7 +80,7 @@ TEST_F(RelayEntry, TypedTextIsAcceptedAndDropped)
 {
     CallStatic(kRelay, "OnInputString", kText, JavaText(u"typed"));
     Step();
-    EXPECT_EQ(Calls{}, TakeScriptCalls());
+    EXPECT_EQ(Calls {}, TakeScriptCalls());
 }
 
 TEST_F(RelayEntry, MemoryInfoBecomesTheCurrentMemoryRecord)
@@ -129,5 +130,5 @@ TEST_F(RelayEntry, LogMsgWritesTheTextAsData)
     EXPECT_TRUE(log.Has("host says 100%s done"));
 }
 
-}  // namespace
-}  // namespace jnitest
+} // namespace
+} // namespace jnitest

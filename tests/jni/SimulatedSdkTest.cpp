@@ -41,20 +41,21 @@ TEST_F(SimulatedSdk, LoginAndPaymentAreAnsweredWhenTheRepliesAreDrained)
     EXPECT_EQ(1, Fire(REFLECT_EVENT_LOGIN, "server-1"));
     EXPECT_EQ(1, Fire(REFLECT_EVENT_PAY, "order-5"));
     Step();
-    EXPECT_EQ(Calls{}, TakeScriptCalls());
+    EXPECT_EQ(Calls {}, TakeScriptCalls());
     EXPECT_EQ(2, DrainHostReplies());
     EXPECT_EQ(0, DrainHostReplies());
     Step();
-    EXPECT_EQ((Calls{ "OnLogin(0, \"desktop-user\")", "OnAPPItemBuyed(\"order-5\")" }), TakeScriptCalls());
+    EXPECT_EQ((Calls { "OnLogin(0, \"desktop-user\")", "OnAPPItemBuyed(\"order-5\")" }), TakeScriptCalls());
 }
 
 TEST_F(SimulatedSdk, AnswersNetworkAndSdkFunctionChecks)
 {
     EXPECT_EQ(1, Fire(REFLECT_EVENT_CHECK_NETWORK));
     EXPECT_EQ(1, Fire(REFLECT_EVENT_CHECK_SDK_FUNC, "share"));
-    EXPECT_EQ(Calls{}, TakeScriptCalls());
+    EXPECT_EQ(Calls {}, TakeScriptCalls());
     EXPECT_EQ(2, DrainHostReplies());
-    EXPECT_EQ((Calls{ "OnNetworkStatusChanged(1, 0)", "SetSdkFuncStatus(\"share\", 0)" }), TakeScriptCalls());
+    EXPECT_EQ(
+        (Calls { "OnNetworkStatusChanged(1, 0)", "SetSdkFuncStatus(\"share\", 0)" }), TakeScriptCalls());
 }
 
 // The memory report comes back as the current memory record: resident memory
@@ -63,7 +64,8 @@ TEST_F(SimulatedSdk, AnswersTheMemoryReportWithItsOwnNumbers)
 {
     TempDir proc;
     ASSERT_TRUE(WriteFileText(proc / "meminfo", "MemTotal:  921600 kB\nMemFree:   307200 kB\n"));
-    ASSERT_TRUE(WriteFileText(proc / "stat", "42 (game) S 1 1 1 0 -1 0 0 0 0 0 100 30 0 0 20 0 1 0 100 0 250 0\n"));
+    ASSERT_TRUE(
+        WriteFileText(proc / "stat", "42 (game) S 1 1 1 0 -1 0 0 0 0 0 100 30 0 0 20 0 1 0 100 0 250 0\n"));
     AndroidCpuUsage* sampler = AndroidCpuUsage::GetInstance();
     ASSERT_NE(nullptr, sampler);
     sampler->SetProcPaths(proc / "meminfo", proc / "stat");
@@ -85,5 +87,5 @@ TEST_F(SimulatedSdk, AnswersTheMemoryReportWithItsOwnNumbers)
     sampler->ResetSamples();
 }
 
-}  // namespace
-}  // namespace jnitest
+} // namespace
+} // namespace jnitest

@@ -50,7 +50,7 @@ TEST_F(TouchEntry, EachTouchReachesCheckOperateOnTheNextStep)
     CallStatic(kTouch, "OnTouchEvent", kGesture, jint(2), jfloat(15), jfloat(25), jlong(1010), jlong(1000));
     CallStatic(kTouch, "OnTouchEvent", kGesture, jint(1), jfloat(20), jfloat(30), jlong(1020), jlong(1000));
     Step();
-    EXPECT_EQ((Calls{ "CheckOperate()", "CheckOperate()", "CheckOperate()" }), TakeScriptCalls());
+    EXPECT_EQ((Calls { "CheckOperate()", "CheckOperate()", "CheckOperate()" }), TakeScriptCalls());
 }
 
 TEST_F(TouchEntry, GesturesAreAcceptedAndLeaveNothingQueued)
@@ -59,14 +59,14 @@ TEST_F(TouchEntry, GesturesAreAcceptedAndLeaveNothingQueued)
     CallStatic(kTouch, "OnDoubleTap", kGesture, jint(0), jfloat(1), jfloat(2), jlong(3), jlong(4));
     CallStatic(kTouch, "OnLongPress", kGesture, jint(0), jfloat(1), jfloat(2), jlong(3), jlong(4));
     CallStatic(kTouch, "OnScale", "(FFJF)V", jfloat(1), jfloat(2), jlong(3), jfloat(1.5f));
-    CallStatic(kTouch, "OnFling", "(IFFJJIFFJJFF)V", jint(0), jfloat(1), jfloat(2), jlong(3), jlong(4), jint(1),
-        jfloat(5), jfloat(6), jlong(7), jlong(8), jfloat(0.5f), jfloat(-0.5f));
+    CallStatic(kTouch, "OnFling", "(IFFJJIFFJJFF)V", jint(0), jfloat(1), jfloat(2), jlong(3), jlong(4),
+        jint(1), jfloat(5), jfloat(6), jlong(7), jlong(8), jfloat(0.5f), jfloat(-0.5f));
     MOTION_EVENT event;
     ASSERT_NE(nullptr, TouchQueue());
     EXPECT_FALSE(TouchQueue()->PopTouchEvent(&event));
     Step();
-    EXPECT_EQ(Calls{}, TakeScriptCalls());
+    EXPECT_EQ(Calls {}, TakeScriptCalls());
 }
 
-}  // namespace
-}  // namespace jnitest
+} // namespace
+} // namespace jnitest

@@ -1,8 +1,8 @@
 #include "LogCapture.h"
 
-#include <algorithm>
-
 #include "QoLog.h"
+
+#include <algorithm>
 
 LogCapture::LogCapture()
 {

@@ -1,5 +1,7 @@
 #include "QoPackFixture.h"
 
+#include "TempDir.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -8,8 +10,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "TempDir.h"
 
 extern char** environ;
 
@@ -35,14 +35,14 @@ private:
             close(fd);
         fd = -1;
     }
-    int m_fds[2] = {-1, -1};
+    int m_fds[2] = { -1, -1 };
 };
 
 // Drains both pipes together, so a child filling one of them never blocks.
 void Drain(Pipe& outPipe, Pipe& errPipe, std::string& out, std::string& err)
 {
-    struct pollfd fds[2] = {{outPipe.ReadEnd(), POLLIN, 0}, {errPipe.ReadEnd(), POLLIN, 0}};
-    std::string* sinks[2] = {&out, &err};
+    struct pollfd fds[2] = { { outPipe.ReadEnd(), POLLIN, 0 }, { errPipe.ReadEnd(), POLLIN, 0 } };
+    std::string* sinks[2] = { &out, &err };
     int open = 2;
     while (open > 0) {
         if (poll(fds, 2, -1) < 0) {
@@ -65,7 +65,7 @@ void Drain(Pipe& outPipe, Pipe& errPipe, std::string& out, std::string& err)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string QoPackPath()
 {
@@ -82,7 +82,8 @@ QoPackRun RunQoCodec(const std::vector<std::string>& args, const std::string& st
     return RunProgram(QOCODEC_PATH, args, stdinPath);
 }
 
-QoPackRun RunProgram(const std::string& tool, const std::vector<std::string>& args, const std::string& stdinPath)
+QoPackRun RunProgram(
+    const std::string& tool, const std::vector<std::string>& args, const std::string& stdinPath)
 {
     QoPackRun run;
     Pipe outPipe;
@@ -120,7 +121,7 @@ QoPackRun RunProgram(const std::string& tool, const std::vector<std::string>& ar
 
 bool MakePackage(const std::string& out, const std::string& root, const std::vector<std::string>& folders)
 {
-    std::vector<std::string> args = {"create", out, root};
+    std::vector<std::string> args = { "create", out, root };
     args.insert(args.end(), folders.begin(), folders.end());
     const QoPackRun run = RunQoPack(args);
     if (run.status != 0)

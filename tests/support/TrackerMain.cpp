@@ -1,8 +1,8 @@
 // Test main for programs whose code allocates through the tracker: the tracker
 // exists for the whole run, as it does in the running game.
-#include <gtest/gtest.h>
-
 #include "IQoMemery.h"
+
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {

@@ -44,13 +44,13 @@ bool InCi()
     return ci && std::string(ci) == "true";
 }
 
-#define SKIP_WITHOUT_VECTORS()                                                 \
-    do {                                                                       \
-        if (VectorsMissing()) {                                                \
-            if (InCi())                                                        \
-                FAIL() << "vectors absent: " << VectorDir();                   \
-            GTEST_SKIP() << "vectors absent: " << VectorDir();                 \
-        }                                                                      \
+#define SKIP_WITHOUT_VECTORS()                                                                               \
+    do {                                                                                                     \
+        if (VectorsMissing()) {                                                                              \
+            if (InCi())                                                                                      \
+                FAIL() << "vectors absent: " << VectorDir();                                                 \
+            GTEST_SKIP() << "vectors absent: " << VectorDir();                                               \
+        }                                                                                                    \
     } while (0)
 
 std::string FromHex(const std::string& hex)
@@ -85,12 +85,12 @@ TEST_F(QoCodec, EveryCodecRoundTripsThroughFileAndStdin)
 {
     const std::string key = m_dir / "key";
     const std::vector<RoundTrip> trips = {
-        {"zlib", {"zlib", "-c"}, {"zlib", "-d"}},
-        {"quicklz", {"quicklz", "-c"}, {"quicklz", "-d"}},
-        {"quicklz 32-bit", {"quicklz", "-c", "--32"}, {"quicklz", "-d"}},
-        {"xxtea", {"xxtea", "-e", "--key-file", key}, {"xxtea", "-d", "--key-file=" + key}},
+        { "zlib", { "zlib", "-c" }, { "zlib", "-d" } },
+        { "quicklz", { "quicklz", "-c" }, { "quicklz", "-d" } },
+        { "quicklz 32-bit", { "quicklz", "-c", "--32" }, { "quicklz", "-d" } },
+        { "xxtea", { "xxtea", "-e", "--key-file", key }, { "xxtea", "-d", "--key-file=" + key } },
     };
-    for (const std::string& data : {MixedData(), std::string("x"), std::string()}) {
+    for (const std::string& data : { MixedData(), std::string("x"), std::string() }) {
         const std::string input = Put("input", data);
         for (const RoundTrip& trip : trips) {
             SCOPED_TRACE(std::string(trip.name) + ", " + std::to_string(data.size()) + " bytes");
@@ -118,19 +118,19 @@ TEST_F(QoCodec, DigestsMatchKnownValues)
         std::string line;
     };
     const std::vector<Case> cases = {
-        {{"md5"}, "abc", "900150983cd24fb0d6963f7d28e17f72\n"},
-        {{"md5"}, "", "d41d8cd98f00b204e9800998ecf8427e\n"},
+        { { "md5" }, "abc", "900150983cd24fb0d6963f7d28e17f72\n" },
+        { { "md5" }, "", "d41d8cd98f00b204e9800998ecf8427e\n" },
         // Longer than one read chunk, so the digest spans several updates.
-        {{"md5"}, std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21\n"},
-        {{"bphash"}, "abc", "0x00187163\n"},
-        {{"bphash"}, "", "0x00000000\n"},
+        { { "md5" }, std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21\n" },
+        { { "bphash" }, "abc", "0x00187163\n" },
+        { { "bphash" }, "", "0x00000000\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " of " + std::to_string(c.input.size()) + " bytes");
         const std::string file = Put("input", c.input);
         std::vector<std::string> withFile = c.args;
         withFile.push_back(file);
-        for (const QoPackRun& run : {RunQoCodec(c.args, file), RunQoCodec(withFile)}) {
+        for (const QoPackRun& run : { RunQoCodec(c.args, file), RunQoCodec(withFile) }) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.out, c.line);
             EXPECT_EQ(run.err, "");
@@ -141,7 +141,7 @@ TEST_F(QoCodec, DigestsMatchKnownValues)
 TEST_F(QoCodec, BpHashSignExtendsHighBytes)
 {
     // (0x80 sign-extended) << 7 ^ (0xFF sign-extended): all high bits set.
-    const QoPackRun run = RunQoCodec({"bphash", Put("input", "\x80\xFF")});
+    const QoPackRun run = RunQoCodec({ "bphash", Put("input", "\x80\xFF") });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "0x00003FFF\n");
 }
@@ -150,17 +150,17 @@ TEST_F(QoCodec, QuickLzWritesTheOriginalBlocksOfEachWidth)
 {
     SKIP_WITHOUT_VECTORS();
     const std::string dir = VectorDir() + "quicklz/";
-    for (const char* name : {"text100", "text216", "text4096"}) {
+    for (const char* name : { "text100", "text216", "text4096" }) {
         SCOPED_TRACE(name);
         const std::string in = ReadFileText(dir + name + ".in");
         ASSERT_FALSE(in.empty());
-        const QoPackRun wide = RunQoCodec({"quicklz", "-c", dir + name + ".in"});
-        const QoPackRun narrow = RunQoCodec({"quicklz", "-c", "--32", dir + name + ".in"});
+        const QoPackRun wide = RunQoCodec({ "quicklz", "-c", dir + name + ".in" });
+        const QoPackRun narrow = RunQoCodec({ "quicklz", "-c", "--32", dir + name + ".in" });
         ASSERT_EQ(wide.status, 0) << wide.err;
         ASSERT_EQ(narrow.status, 0) << narrow.err;
         EXPECT_TRUE(wide.out == ReadFileText(dir + name + ".qlz"));
         EXPECT_TRUE(narrow.out == ReadFileText(dir + name + ".q32"));
-        const QoPackRun decoded = RunQoCodec({"quicklz", "-d", dir + name + ".q32"});
+        const QoPackRun decoded = RunQoCodec({ "quicklz", "-d", dir + name + ".q32" });
         EXPECT_EQ(decoded.status, 0) << decoded.err;
         EXPECT_TRUE(decoded.out == in);
     }
@@ -178,15 +178,17 @@ TEST_F(QoCodec, XxteaMatchesAnIndependentImplementation)
         std::string key;
         std::string plain;
         std::string cipher;
-        ASSERT_TRUE(std::getline(fields, key, '\t') && std::getline(fields, plain, '\t') &&
-                    std::getline(fields, cipher, '\t'))
+        ASSERT_TRUE(std::getline(fields, key, '\t') && std::getline(fields, plain, '\t')
+            && std::getline(fields, cipher, '\t'))
             << line;
         SCOPED_TRACE(line);
         const std::string keyFile = Put("vector.key", FromHex(key));
-        const QoPackRun encrypted = RunQoCodec({"xxtea", "-e", "--key-file", keyFile, Put("plain", FromHex(plain))});
+        const QoPackRun encrypted
+            = RunQoCodec({ "xxtea", "-e", "--key-file", keyFile, Put("plain", FromHex(plain)) });
         EXPECT_EQ(encrypted.status, 0) << encrypted.err;
         EXPECT_TRUE(encrypted.out == FromHex(cipher));
-        const QoPackRun decrypted = RunQoCodec({"xxtea", "-d", "--key-file", keyFile}, Put("cipher", FromHex(cipher)));
+        const QoPackRun decrypted
+            = RunQoCodec({ "xxtea", "-d", "--key-file", keyFile }, Put("cipher", FromHex(cipher)));
         EXPECT_EQ(decrypted.status, 0) << decrypted.err;
         EXPECT_TRUE(decrypted.out == FromHex(plain));
         ++rows;
@@ -197,16 +199,17 @@ TEST_F(QoCodec, XxteaMatchesAnIndependentImplementation)
 TEST_F(QoCodec, KeyIsNeverTakenFromTheCommandLine)
 {
     const std::string input = Put("input", "data");
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"xxtea", "-e", "--key", "hunter2-secret", input},
-             {"xxtea", "-e", "--key=hunter2-secret", input},
-             {"xxtea", "-d", "-k", "hunter2-secret", "--key-file", m_dir / "key", input},
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+             { "xxtea", "-e", "--key", "hunter2-secret", input },
+             { "xxtea", "-e", "--key=hunter2-secret", input },
+             { "xxtea", "-d", "-k", "hunter2-secret", "--key-file", m_dir / "key", input },
          }) {
         SCOPED_TRACE(args[2]);
         const QoPackRun run = RunQoCodec(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("qocodec: xxtea: a key is never taken from the command line"), std::string::npos)
+        EXPECT_NE(
+            run.err.find("qocodec: xxtea: a key is never taken from the command line"), std::string::npos)
             << run.err;
         EXPECT_EQ(run.err.find("hunter2"), std::string::npos) << run.err;
     }
@@ -216,12 +219,12 @@ TEST_F(QoCodec, KeyFileProblemsFail)
 {
     const std::string input = Put("input", "data");
     const std::string missing = m_dir / "no-such-key";
-    const QoPackRun absent = RunQoCodec({"xxtea", "-e", "--key-file", missing, input});
+    const QoPackRun absent = RunQoCodec({ "xxtea", "-e", "--key-file", missing, input });
     EXPECT_EQ(absent.status, 1);
     EXPECT_EQ(absent.out, "");
     EXPECT_EQ(absent.err, "qocodec: xxtea: cannot open " + missing + ": No such file or directory\n");
 
-    const QoPackRun empty = RunQoCodec({"xxtea", "-e", "--key-file", Put("empty.key", ""), input});
+    const QoPackRun empty = RunQoCodec({ "xxtea", "-e", "--key-file", Put("empty.key", ""), input });
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.out, "");
     EXPECT_EQ(empty.err, "qocodec: xxtea: key file " + (m_dir / "empty.key") + " is empty\n");
@@ -231,9 +234,9 @@ TEST_F(QoCodec, DamagedInputFailsWithoutOutput)
 {
     const std::string data = MixedData();
     const std::string input = Put("input", data);
-    const std::string zlib = RunQoCodec({"zlib", "-c", input}).out;
-    const std::string quicklz = RunQoCodec({"quicklz", "-c", input}).out;
-    const std::string sealed = RunQoCodec({"xxtea", "-e", "--key-file", m_dir / "key", input}).out;
+    const std::string zlib = RunQoCodec({ "zlib", "-c", input }).out;
+    const std::string quicklz = RunQoCodec({ "quicklz", "-c", input }).out;
+    const std::string sealed = RunQoCodec({ "xxtea", "-e", "--key-file", m_dir / "key", input }).out;
     ASSERT_FALSE(zlib.empty() || quicklz.empty() || sealed.empty());
     std::string flipped = zlib;
     flipped[flipped.size() / 2] ^= 0x55;
@@ -244,18 +247,19 @@ TEST_F(QoCodec, DamagedInputFailsWithoutOutput)
         std::string input;
         std::string error;
     };
-    const std::string notZlib = "qocodec: zlib: the input is not a whole zlib stream (damaged or cut short)\n";
+    const std::string notZlib
+        = "qocodec: zlib: the input is not a whole zlib stream (damaged or cut short)\n";
     const std::string notBlocks = "qocodec: quicklz: the input is not a sequence of whole QuickLZ blocks\n";
     const std::vector<Case> cases = {
-        {"zlib cut short", {"zlib", "-d"}, zlib.substr(0, zlib.size() - 1), notZlib},
-        {"zlib flipped", {"zlib", "-d"}, flipped, notZlib},
-        {"not zlib", {"zlib", "-d"}, data, notZlib},
-        {"quicklz cut short", {"quicklz", "-d"}, quicklz.substr(0, quicklz.size() - 1), notBlocks},
-        {"quicklz extra byte", {"quicklz", "-d"}, quicklz + "x", notBlocks},
-        {"xxtea wrong key", {"xxtea", "-d", "--key-file", Put("other.key", "another key")}, sealed,
-         "qocodec: xxtea: wrong key or damaged input\n"},
-        {"xxtea cut short", {"xxtea", "-d", "--key-file", m_dir / "key"}, sealed.substr(0, sealed.size() - 4),
-         "qocodec: xxtea: wrong key or damaged input\n"},
+        { "zlib cut short", { "zlib", "-d" }, zlib.substr(0, zlib.size() - 1), notZlib },
+        { "zlib flipped", { "zlib", "-d" }, flipped, notZlib },
+        { "not zlib", { "zlib", "-d" }, data, notZlib },
+        { "quicklz cut short", { "quicklz", "-d" }, quicklz.substr(0, quicklz.size() - 1), notBlocks },
+        { "quicklz extra byte", { "quicklz", "-d" }, quicklz + "x", notBlocks },
+        { "xxtea wrong key", { "xxtea", "-d", "--key-file", Put("other.key", "another key") }, sealed,
+            "qocodec: xxtea: wrong key or damaged input\n" },
+        { "xxtea cut short", { "xxtea", "-d", "--key-file", m_dir / "key" },
+            sealed.substr(0, sealed.size() - 4), "qocodec: xxtea: wrong key or damaged input\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,8 +272,8 @@ TEST_F(QoCodec, DamagedInputFailsWithoutOutput)
 
 TEST_F(QoCodec, BytesAfterAZlibStreamAreIgnoredWithAWarning)
 {
-    const std::string zlib = RunQoCodec({"zlib", "-c", Put("input", "payload")}).out;
-    const QoPackRun run = RunQoCodec({"zlib", "-d", Put("padded", zlib + "tail")});
+    const std::string zlib = RunQoCodec({ "zlib", "-c", Put("input", "payload") }).out;
+    const QoPackRun run = RunQoCodec({ "zlib", "-d", Put("padded", zlib + "tail") });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "payload");
     EXPECT_EQ(run.err, "qocodec: zlib: ignoring 4 bytes after the end of the stream\n");
@@ -278,7 +282,7 @@ TEST_F(QoCodec, BytesAfterAZlibStreamAreIgnoredWithAWarning)
 TEST_F(QoCodec, MissingInputFileFails)
 {
     const std::string missing = m_dir / "absent";
-    const QoPackRun run = RunQoCodec({"md5", missing});
+    const QoPackRun run = RunQoCodec({ "md5", missing });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "qocodec: md5: cannot open " + missing + ": No such file or directory\n");
@@ -289,18 +293,19 @@ TEST_F(QoCodec, BadArgumentsAreUsageErrors)
     const std::string file = Put("input", "data");
     const std::string key = m_dir / "key";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "qocodec: no command given\n"},
-        {{"gzip", "-c"}, "qocodec: unknown command gzip\n"},
-        {{"zlib", file}, "qocodec: zlib: expected -c|-d [FILE]\n"},
-        {{"zlib", "-c", "-d"}, "qocodec: zlib: choose one of -c and -d\n"},
-        {{"zlib", "-c", file, file}, "qocodec: zlib: expected at most one FILE\n"},
-        {{"quicklz", "-d", "--32"}, "qocodec: quicklz: expected -c [--32] [FILE] or -d [FILE]\n"},
-        {{"md5", "-c"}, "qocodec: md5: expected [FILE]\n"},
-        {{"bphash", "--fast"}, "qocodec: bphash: unknown or repeated option --fast\n"},
-        {{"xxtea", "-e", file}, "qocodec: xxtea: expected -e|-d --key-file KEY [FILE]\n"},
-        {{"xxtea", "-c", "--key-file", key}, "qocodec: xxtea: expected -e|-d --key-file KEY [FILE]\n"},
-        {{"xxtea", "-e", "--key-file"}, "qocodec: xxtea: --key-file needs a file name\n"},
-        {{"xxtea", "-e", "--key-file", key, "--key-file", key}, "qocodec: xxtea: unknown or repeated option --key-file\n"},
+        { {}, "qocodec: no command given\n" },
+        { { "gzip", "-c" }, "qocodec: unknown command gzip\n" },
+        { { "zlib", file }, "qocodec: zlib: expected -c|-d [FILE]\n" },
+        { { "zlib", "-c", "-d" }, "qocodec: zlib: choose one of -c and -d\n" },
+        { { "zlib", "-c", file, file }, "qocodec: zlib: expected at most one FILE\n" },
+        { { "quicklz", "-d", "--32" }, "qocodec: quicklz: expected -c [--32] [FILE] or -d [FILE]\n" },
+        { { "md5", "-c" }, "qocodec: md5: expected [FILE]\n" },
+        { { "bphash", "--fast" }, "qocodec: bphash: unknown or repeated option --fast\n" },
+        { { "xxtea", "-e", file }, "qocodec: xxtea: expected -e|-d --key-file KEY [FILE]\n" },
+        { { "xxtea", "-c", "--key-file", key }, "qocodec: xxtea: expected -e|-d --key-file KEY [FILE]\n" },
+        { { "xxtea", "-e", "--key-file" }, "qocodec: xxtea: --key-file needs a file name\n" },
+        { { "xxtea", "-e", "--key-file", key, "--key-file", key },
+            "qocodec: xxtea: unknown or repeated option --key-file\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.second);
@@ -315,7 +320,7 @@ TEST_F(QoCodec, BadArgumentsAreUsageErrors)
 TEST_F(QoCodec, HelpGoesToStdout)
 {
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"--help"}, {"help"}, {"xxtea", "-h"}}) {
+        std::vector<std::vector<std::string>> { { "--help" }, { "help" }, { "xxtea", "-h" } }) {
         const QoPackRun run = RunQoCodec(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out.rfind("usage: qocodec COMMAND", 0), 0u) << run.out;
@@ -325,13 +330,13 @@ TEST_F(QoCodec, HelpGoesToStdout)
 
 TEST_F(QoCodec, DashNamesStandardInputAndDoubleDashEndsOptions)
 {
-    const QoPackRun dash = RunQoCodec({"md5", "-"}, Put("input", "abc"));
+    const QoPackRun dash = RunQoCodec({ "md5", "-" }, Put("input", "abc"));
     EXPECT_EQ(dash.status, 0) << dash.err;
     EXPECT_EQ(dash.out, "900150983cd24fb0d6963f7d28e17f72\n");
-    const QoPackRun named = RunQoCodec({"bphash", "--", "--help"});
+    const QoPackRun named = RunQoCodec({ "bphash", "--", "--help" });
     EXPECT_EQ(named.status, 1);
     EXPECT_EQ(named.out, "");
     EXPECT_EQ(named.err, "qocodec: bphash: cannot open --help: No such file or directory\n");
 }
 
-}  // namespace
+} // namespace

@@ -1,16 +1,15 @@
 // qopack create: what goes into a package, under which id, and what it refuses.
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <map>
-#include <string>
-
 #include "QoFpCommon.h"
 #include "QoPackFixture.h"
 #include "StringT.h"
 #include "TempDir.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -31,8 +30,8 @@ std::string ExpectedListing(const std::map<std::string, std::string>& files)
     std::string text;
     unsigned offset = 12;
     for (const auto& file : files) {
-        text += StringT().Format("0x%08X\t%u\t%zu\t%s\n", CQoFpCommon::FileNameToId(file.first.c_str()), offset,
-                                 file.second.size(), file.first.c_str());
+        text += StringT().Format("0x%08X\t%u\t%zu\t%s\n", CQoFpCommon::FileNameToId(file.first.c_str()),
+            offset, file.second.size(), file.first.c_str());
         offset += static_cast<unsigned>(file.second.size());
     }
     return text;
@@ -40,7 +39,7 @@ std::string ExpectedListing(const std::map<std::string, std::string>& files)
 
 std::string Listing(const std::string& package)
 {
-    const QoPackRun run = RunQoPack({"list", package});
+    const QoPackRun run = RunQoPack({ "list", package });
     EXPECT_EQ(run.status, 0) << run.err;
     return run.out;
 }
@@ -53,11 +52,11 @@ protected:
 
     TempDir m_tmp;
     const std::map<std::string, std::string> m_files = {
-        {"db/system.sql", "create table t(x);\n"},
-        {"ui/Main.lua", "print('hi')\n"},
-        {"ui/empty.txt", ""},
-        {"art/deep/er/blob.bin", AllBytes()},
-        {"top.ini", "[a]\nb=1\n"},
+        { "db/system.sql", "create table t(x);\n" },
+        { "ui/Main.lua", "print('hi')\n" },
+        { "ui/empty.txt", "" },
+        { "art/deep/er/blob.bin", AllBytes() },
+        { "top.ini", "[a]\nb=1\n" },
     };
 };
 
@@ -66,22 +65,22 @@ TEST_F(QoPackCreate, RoundTripsEveryFileThroughListAndCat)
     ASSERT_TRUE(MakePackage(Out(), Root()));
     EXPECT_EQ(Listing(Out()), ExpectedListing(m_files));
     for (const auto& file : m_files) {
-        const QoPackRun run = RunQoPack({"cat", Out(), file.first});
+        const QoPackRun run = RunQoPack({ "cat", Out(), file.first });
         EXPECT_EQ(run.status, 0) << file.first << ": " << run.err;
         EXPECT_EQ(run.out, file.second) << file.first;
     }
-    const QoPackRun verify = RunQoPack({"verify", Out()});
+    const QoPackRun verify = RunQoPack({ "verify", Out() });
     EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
 }
 
 TEST_F(QoPackCreate, StoresTheDbExampleUnderItsPathHash)
 {
-    ASSERT_TRUE(MakePackage(Out(), Root(), {"db"}));
+    ASSERT_TRUE(MakePackage(Out(), Root(), { "db" }));
     EXPECT_EQ(Listing(Out()), "0xB70D51CB\t12\t19\tdb/system.sql\n");
     EXPECT_EQ(CQoFpCommon::FileNameToId("db/system.sql"), 0xB70D51CBu);
     // The runtime asks with its own spelling; the lookup tidies and lowers it.
-    for (const char* asked : {"DB\\System.sql", "/db//System.SQL"}) {
-        const QoPackRun run = RunQoPack({"cat", Out(), asked});
+    for (const char* asked : { "DB\\System.sql", "/db//System.SQL" }) {
+        const QoPackRun run = RunQoPack({ "cat", Out(), asked });
         EXPECT_EQ(run.status, 0) << asked;
         EXPECT_EQ(run.out, m_files.at("db/system.sql")) << asked;
     }
@@ -92,7 +91,8 @@ TEST_F(QoPackCreate, WritesTheManifestBesideThePackage)
     ASSERT_TRUE(MakePackage(Out(), Root()));
     std::string expected;
     for (const auto& file : m_files)
-        expected += StringT().Format("0x%08X\t%s\n", CQoFpCommon::FileNameToId(file.first.c_str()), file.first.c_str());
+        expected += StringT().Format(
+            "0x%08X\t%s\n", CQoFpCommon::FileNameToId(file.first.c_str()), file.first.c_str());
     EXPECT_EQ(ReadFileText(Out() + ".names"), expected);
     // Nothing but the two files is left beside them.
     size_t entries = 0;
@@ -116,11 +116,11 @@ TEST_F(QoPackCreate, NamedFoldersSelectTheirFilesOnly)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {{"db"}, {"db/system.sql"}},
-        {{"ui/", "db"}, {"db/system.sql", "ui/Main.lua", "ui/empty.txt"}},
-        {{"art/deep"}, {"art/deep/er/blob.bin"}},
-        {{"ui", "ui/../ui"}, {"ui/Main.lua", "ui/empty.txt"}},  // named twice, stored once
-        {{"."}, {"art/deep/er/blob.bin", "db/system.sql", "top.ini", "ui/Main.lua", "ui/empty.txt"}},
+        { { "db" }, { "db/system.sql" } },
+        { { "ui/", "db" }, { "db/system.sql", "ui/Main.lua", "ui/empty.txt" } },
+        { { "art/deep" }, { "art/deep/er/blob.bin" } },
+        { { "ui", "ui/../ui" }, { "ui/Main.lua", "ui/empty.txt" } }, // named twice, stored once
+        { { "." }, { "art/deep/er/blob.bin", "db/system.sql", "top.ini", "ui/Main.lua", "ui/empty.txt" } },
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(MakePackage(Out(), Root(), c.folders)) << c.folders[0];
@@ -140,16 +140,16 @@ TEST_F(QoPackCreate, RefusesFoldersThatAreNotInsideTheRoot)
         const char* folder;
         const char* message;
     } cases[] = {
-        {"..", "folder .. is outside the root"},
-        {"ui/../../elsewhere", "folder ui/../../elsewhere is outside the root"},
-        {"/tmp", "folder /tmp is outside the root"},
-        {"missing", "folder missing does not exist in the root"},
-        {"top.ini", "folder top.ini is not a folder inside the root"},
-        {"dblink", "folder dblink is not a folder inside the root"},
-        {"away", "folder away is not a folder inside the root"},
+        { "..", "folder .. is outside the root" },
+        { "ui/../../elsewhere", "folder ui/../../elsewhere is outside the root" },
+        { "/tmp", "folder /tmp is outside the root" },
+        { "missing", "folder missing does not exist in the root" },
+        { "top.ini", "folder top.ini is not a folder inside the root" },
+        { "dblink", "folder dblink is not a folder inside the root" },
+        { "away", "folder away is not a folder inside the root" },
     };
     for (const auto& c : cases) {
-        const QoPackRun run = RunQoPack({"create", Out(), Root(), c.folder});
+        const QoPackRun run = RunQoPack({ "create", Out(), Root(), c.folder });
         EXPECT_EQ(run.status, 1) << c.folder;
         EXPECT_EQ(run.err.rfind(std::string("qopack: create: ") + c.message, 0), 0u) << run.err;
         EXPECT_FALSE(fs::exists(Out())) << c.folder;
@@ -167,7 +167,7 @@ TEST_F(QoPackCreate, RefusesAnOutputInsideTheRoot)
         Root(),
     };
     for (const std::string& out : cases) {
-        const QoPackRun run = RunQoPack({"create", out, Root()});
+        const QoPackRun run = RunQoPack({ "create", out, Root() });
         EXPECT_EQ(run.status, 1) << out;
         EXPECT_NE(run.err.find("lies inside the root"), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -182,32 +182,35 @@ TEST_F(QoPackCreate, RefusesAnOutputInsideTheRoot)
 TEST_F(QoPackCreate, NeverFollowsSymbolicLinks)
 {
     TempDir outside;
-    ASSERT_TRUE(WriteFiles(outside.Path(), {{"secret.txt", "outside bytes"}, {"dir/more.txt", "more"}}));
+    ASSERT_TRUE(
+        WriteFiles(outside.Path(), { { "secret.txt", "outside bytes" }, { "dir/more.txt", "more" } }));
     fs::create_symlink(outside / "secret.txt", Root() + "/leak.txt");
     fs::create_directory_symlink(outside / "dir", Root() + "/ui/leakdir");
-    fs::create_symlink(Root() + "/top.ini", Root() + "/inner.ini");  // inside the root: skipped as well
+    fs::create_symlink(Root() + "/top.ini", Root() + "/inner.ini"); // inside the root: skipped as well
     fs::create_directory_symlink(Root(), Root() + "/db/loop");
 
-    const QoPackRun run = RunQoPack({"create", Out(), Root()});
+    const QoPackRun run = RunQoPack({ "create", Out(), Root() });
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Listing(Out()), ExpectedListing(m_files));
-    for (const char* link : {"leak.txt", "ui/leakdir", "inner.ini", "db/loop"})
-        EXPECT_NE(run.err.find(std::string("qopack: create: skipping symbolic link ") + link + "\n"), std::string::npos)
+    for (const char* link : { "leak.txt", "ui/leakdir", "inner.ini", "db/loop" })
+        EXPECT_NE(run.err.find(std::string("qopack: create: skipping symbolic link ") + link + "\n"),
+            std::string::npos)
             << run.err;
-    for (const char* path : {"leak.txt", "ui/leakdir/more.txt", "inner.ini"})
-        EXPECT_EQ(RunQoPack({"cat", Out(), path}).status, 1) << path;
+    for (const char* path : { "leak.txt", "ui/leakdir/more.txt", "inner.ini" })
+        EXPECT_EQ(RunQoPack({ "cat", Out(), path }).status, 1) << path;
 }
 
 TEST_F(QoPackCreate, PathsWithTheSameIdAreAnErrorNamingBoth)
 {
     ASSERT_TRUE(MakePackage(Out(), Root()));
     const std::string before = ReadFileText(Out());
-    ASSERT_TRUE(WriteFiles(Root(), {{"UI/main.lua", "another"}}));
+    ASSERT_TRUE(WriteFiles(Root(), { { "UI/main.lua", "another" } }));
 
-    const QoPackRun run = RunQoPack({"create", Out(), Root()});
+    const QoPackRun run = RunQoPack({ "create", Out(), Root() });
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, StringT().Format("qopack: create: UI/main.lua and ui/Main.lua have the same id 0x%08X\n",
-                                        CQoFpCommon::FileNameToId("ui/main.lua")));
+    EXPECT_EQ(run.err,
+        StringT().Format("qopack: create: UI/main.lua and ui/Main.lua have the same id 0x%08X\n",
+            CQoFpCommon::FileNameToId("ui/main.lua")));
     // The package from before is left as it was.
     EXPECT_EQ(ReadFileText(Out()), before);
 }
@@ -219,15 +222,15 @@ TEST_F(QoPackCreate, EmptyRootGivesAnEmptyPackage)
     const std::string bytes = ReadFileText(Out());
     EXPECT_EQ(bytes, std::string("QPK1\0\0\0\0\x0c\0\0\0", 12));
     EXPECT_EQ(Listing(Out()), "");
-    EXPECT_EQ(RunQoPack({"verify", Out()}).status, 0);
+    EXPECT_EQ(RunQoPack({ "verify", Out() }).status, 0);
 }
 
 TEST_F(QoPackCreate, MissingRootFailsWithOneLine)
 {
-    const QoPackRun run = RunQoPack({"create", Out(), m_tmp / "nothere"});
+    const QoPackRun run = RunQoPack({ "create", Out(), m_tmp / "nothere" });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "qopack: create: root " + (m_tmp / "nothere") + " is not a folder\n");
     EXPECT_FALSE(fs::exists(Out()));
 }
 
-}  // namespace
+} // namespace

@@ -3,11 +3,11 @@
 // runtime's libraries allocate through, no exception leaving main, and the
 // shared ways of asking for and answering with the usage text.
 
+#include "IQoMemery.h"
+
 #include <cstdio>
 #include <exception>
 #include <string>
-
-#include "IQoMemery.h"
 
 // Runs `run` and answers its exit status; 1 when the tracker cannot be made
 // or `run` throws (the reason goes to standard error as "<name>: <reason>").

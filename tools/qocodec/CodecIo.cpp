@@ -13,7 +13,7 @@ bool IsStdin(const std::string& path)
     return path.empty() || path == "-";
 }
 
-}  // namespace
+} // namespace
 
 bool StreamInput(const std::string& path, const ChunkSink& sink, std::string& error)
 {
@@ -29,7 +29,8 @@ bool StreamInput(const std::string& path, const ChunkSink& sink, std::string& er
         sink(buffer, got);
     const bool failed = std::ferror(file) != 0;
     if (failed)
-        error = "cannot read " + (fromStdin ? std::string("standard input") : path) + ": " + std::strerror(errno);
+        error = "cannot read " + (fromStdin ? std::string("standard input") : path) + ": "
+            + std::strerror(errno);
     if (!fromStdin)
         std::fclose(file);
     return !failed;
@@ -67,4 +68,4 @@ bool ReadKeyFile(const std::string& path, std::string& key, std::string& error)
     return true;
 }
 
-}  // namespace qocodec
+} // namespace qocodec

@@ -23,4 +23,4 @@ bool WriteOutput(const std::string& data, std::string& error);
 // is refused, since it would mean an all-zero key.
 bool ReadKeyFile(const std::string& path, std::string& key, std::string& error);
 
-}  // namespace qocodec
+} // namespace qocodec

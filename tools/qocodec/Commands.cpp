@@ -1,9 +1,5 @@
 #include "Commands.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <vector>
-
 #include "CodecIo.h"
 #include "Md5.h"
 #include "QoHash.h"
@@ -11,6 +7,10 @@
 #include "QuickLZBlock.h"
 #include "StreamChecks.h"
 #include "Xxtea.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 
 namespace qocodec {
 
@@ -51,7 +51,7 @@ bool QuickLzDeflate(const std::string& data, bool width32, std::string& out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int ZlibCommand(bool compress, const std::string& input)
 {
@@ -100,9 +100,8 @@ int Md5Command(const std::string& input)
 {
     CMd5 md5;
     std::string error;
-    const auto update = [&md5](const char* chunk, size_t size) {
-        md5.Update(chunk, static_cast<unsigned>(size));
-    };
+    const auto update
+        = [&md5](const char* chunk, size_t size) { md5.Update(chunk, static_cast<unsigned>(size)); };
     if (!StreamInput(input, update, error))
         return Fail("md5", error);
     return Emit("md5", md5.GetResult() + "\n");
@@ -136,4 +135,4 @@ int BpHashCommand(const std::string& input)
     return Emit("bphash", line);
 }
 
-}  // namespace qocodec
+} // namespace qocodec

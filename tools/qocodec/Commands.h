@@ -17,4 +17,4 @@ int Md5Command(const std::string& input);
 int XxteaCommand(bool encrypt, const std::string& keyFile, const std::string& input);
 int BpHashCommand(const std::string& input);
 
-}  // namespace qocodec
+} // namespace qocodec

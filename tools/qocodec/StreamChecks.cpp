@@ -1,17 +1,16 @@
 #include "StreamChecks.h"
 
-#include <zlib.h>
+#include "QuickLZBlock.h"
 
 #include <climits>
-
-#include "QuickLZBlock.h"
+#include <zlib.h>
 
 namespace qocodec {
 
 bool ZlibStreamComplete(const std::string& data, size_t& trailing)
 {
     trailing = 0;
-    z_stream stream{};
+    z_stream stream {};
     if (inflateInit(&stream) != Z_OK)
         return false;
     const unsigned char* next = reinterpret_cast<const unsigned char*>(data.data());
@@ -52,4 +51,4 @@ bool QuickLzBlocksCover(const std::string& data, size_t& decoded)
     return true;
 }
 
-}  // namespace qocodec
+} // namespace qocodec

@@ -16,4 +16,4 @@ bool ZlibStreamComplete(const std::string& data, size_t& trailing);
 // it; `decoded` receives the sum of the lengths the headers promise.
 bool QuickLzBlocksCover(const std::string& data, size_t& decoded);
 
-}  // namespace qocodec
+} // namespace qocodec

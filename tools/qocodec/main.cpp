@@ -10,25 +10,26 @@
 
 namespace {
 
-const char kUsage[] = "usage: qocodec COMMAND [OPTIONS] [FILE]\n"
-                      "\n"
-                      "commands:\n"
-                      "  zlib -c|-d [FILE]               compress to / decompress from a zlib stream\n"
-                      "  quicklz -c|-d [--32] [FILE]     compress to / decompress from QuickLZ blocks,\n"
-                      "                                  one per 262,144 input bytes; --32 writes the\n"
-                      "                                  blocks a 32-bit build writes (any width decodes)\n"
-                      "  md5 [FILE]                      print the MD5 digest as 32 hex digits\n"
-                      "  xxtea -e|-d --key-file KEY [FILE]\n"
-                      "                                  encrypt / decrypt with XXTEA; the key is the bytes\n"
-                      "                                  of the file KEY exactly (a newline counts; only the\n"
-                      "                                  first 16 bytes are used). A key is never taken\n"
-                      "                                  from the command line, where others can see it.\n"
-                      "  bphash [FILE]                   print the BP hash as 0x%08X\n"
-                      "\n"
-                      "Data comes from FILE, or standard input when FILE is absent or \"-\", and\n"
-                      "results go to standard output byte for byte. Use -- before a FILE that\n"
-                      "starts with '-'.\n"
-                      "exit status: 0 success, 1 failure or bad data, 2 bad arguments\n";
+const char kUsage[]
+    = "usage: qocodec COMMAND [OPTIONS] [FILE]\n"
+      "\n"
+      "commands:\n"
+      "  zlib -c|-d [FILE]               compress to / decompress from a zlib stream\n"
+      "  quicklz -c|-d [--32] [FILE]     compress to / decompress from QuickLZ blocks,\n"
+      "                                  one per 262,144 input bytes; --32 writes the\n"
+      "                                  blocks a 32-bit build writes (any width decodes)\n"
+      "  md5 [FILE]                      print the MD5 digest as 32 hex digits\n"
+      "  xxtea -e|-d --key-file KEY [FILE]\n"
+      "                                  encrypt / decrypt with XXTEA; the key is the bytes\n"
+      "                                  of the file KEY exactly (a newline counts; only the\n"
+      "                                  first 16 bytes are used). A key is never taken\n"
+      "                                  from the command line, where others can see it.\n"
+      "  bphash [FILE]                   print the BP hash as 0x%08X\n"
+      "\n"
+      "Data comes from FILE, or standard input when FILE is absent or \"-\", and\n"
+      "results go to standard output byte for byte. Use -- before a FILE that\n"
+      "starts with '-'.\n"
+      "exit status: 0 success, 1 failure or bad data, 2 bad arguments\n";
 
 int Usage(const std::string& problem)
 {
@@ -36,7 +37,7 @@ int Usage(const std::string& problem)
 }
 
 struct Arguments {
-    char mode = 0;  // 'c', 'd' or 'e', from -c, -d, -e
+    char mode = 0; // 'c', 'd' or 'e', from -c, -d, -e
     bool width32 = false;
     bool hasKeyFile = false;
     std::string keyFile;
@@ -91,7 +92,8 @@ Arguments Parse(int argc, char** argv)
             if (args.keyFile.empty())
                 Note(args, "--key-file needs a file name");
         } else if (IsKeyOption(name)) {
-            Note(args, "a key is never taken from the command line; put it in a file and pass --key-file FILE");
+            Note(args,
+                "a key is never taken from the command line; put it in a file and pass --key-file FILE");
         } else {
             Note(args, "unknown or repeated option " + name);
         }
@@ -147,7 +149,7 @@ int Run(int argc, char** argv)
     return Usage("unknown command " + command);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

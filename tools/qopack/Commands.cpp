@@ -1,16 +1,16 @@
 #include "Commands.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <map>
-
 #include "Manifest.h"
 #include "PackIndex.h"
 #include "PackTree.h"
 #include "PackVerify.h"
 #include "PackWriter.h"
 #include "QoFpCommon.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 
 namespace qopack {
 
@@ -32,7 +32,7 @@ bool OpenIndex(const std::string& package, FileSource& source, PackIndex& index,
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int CreateCommand(const std::string& out, const std::string& root, const std::vector<std::string>& folders)
 {
@@ -40,12 +40,14 @@ int CreateCommand(const std::string& out, const std::string& root, const std::ve
     if (!std::filesystem::is_directory(root, ec))
         return Fail("create", "root " + PrintablePath(root) + " is not a folder");
     if (!IsOutsideFolder(root, out))
-        return Fail("create", "output " + PrintablePath(out) + " lies inside the root " + PrintablePath(root));
+        return Fail(
+            "create", "output " + PrintablePath(out) + " lies inside the root " + PrintablePath(root));
     if (std::filesystem::is_directory(out, ec))
         return Fail("create", "output " + PrintablePath(out) + " is a folder");
     std::vector<SourceFile> files;
     std::string error;
-    const auto note = [](const std::string& line) { std::fprintf(stderr, "qopack: create: %s\n", line.c_str()); };
+    const auto note
+        = [](const std::string& line) { std::fprintf(stderr, "qopack: create: %s\n", line.c_str()); };
     if (!CollectFiles(root, folders, files, note, error) || !WritePackage(out, files, error))
         return Fail("create", error);
     return kExitOk;
@@ -89,7 +91,8 @@ int CatCommand(const std::string& package, const std::string& path)
     if (!entry)
         return Fail("cat", package + ": no file " + PrintablePath(path) + " (id " + idText + ")");
     if (!EntryInFile(index, *entry))
-        return Fail("cat", package + ": the data of " + PrintablePath(path) + " reaches past the end of the file");
+        return Fail(
+            "cat", package + ": the data of " + PrintablePath(path) + " reaches past the end of the file");
     unsigned char buffer[64 * 1024];
     for (uint64_t done = 0; done < entry->size;) {
         const size_t chunk = static_cast<size_t>(std::min<uint64_t>(sizeof(buffer), entry->size - done));
@@ -116,16 +119,15 @@ int VerifyCommand(const std::string& package)
     std::string error;
     if (!source.Open(package, error))
         return Fail("verify", error);
-    const uint64_t problems = VerifyPackage(source, [](const std::string& line) {
-        std::printf("%s\n", line.c_str());
-    });
+    const uint64_t problems
+        = VerifyPackage(source, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
     std::fflush(stdout);
     if (problems) {
-        return Fail("verify", package + ": " + std::to_string(problems) +
-                                  (problems == 1 ? " problem" : " problems"));
+        return Fail(
+            "verify", package + ": " + std::to_string(problems) + (problems == 1 ? " problem" : " problems"));
     }
     std::printf("%s: no problems\n", package.c_str());
     return std::fflush(stdout) == 0 ? kExitOk : Fail("verify", "cannot write to the output");
 }
 
-}  // namespace qopack
+} // namespace qopack

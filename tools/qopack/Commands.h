@@ -17,4 +17,4 @@ int CatCommand(const std::string& package, const std::string& path);
 int HashCommand(const std::string& path);
 int VerifyCommand(const std::string& package);
 
-}  // namespace qopack
+} // namespace qopack

@@ -1,19 +1,19 @@
 #include "Manifest.h"
 
+#include "QoFpCommon.h"
+#include "StringT.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "QoFpCommon.h"
-#include "StringT.h"
-
 namespace qopack {
 
 namespace {
 
-constexpr size_t kIdWidth = 10;  // "0x" and eight hex digits
+constexpr size_t kIdWidth = 10; // "0x" and eight hex digits
 
 bool HasIdColumn(const std::string& line)
 {
@@ -26,7 +26,7 @@ bool HasIdColumn(const std::string& line)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string ManifestPath(const std::string& package)
 {
@@ -74,4 +74,4 @@ bool ReadNames(const std::string& path, std::map<uint32_t, std::string>& names, 
     return true;
 }
 
-}  // namespace qopack
+} // namespace qopack

@@ -3,12 +3,12 @@
 // "0xXXXXXXXX<TAB>path" line per file, in the package's order. Reading also
 // accepts a plain list of paths, one a line, which are hashed.
 
+#include "PackTree.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "PackTree.h"
 
 namespace qopack {
 
@@ -25,4 +25,4 @@ std::map<uint32_t, std::string> ParseNames(const std::string& text);
 // ParseNames of a file; false with a reason when it cannot be read.
 bool ReadNames(const std::string& path, std::map<uint32_t, std::string>& names, std::string& error);
 
-}  // namespace qopack
+} // namespace qopack

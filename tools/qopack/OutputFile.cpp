@@ -81,4 +81,4 @@ bool OutputFile::Commit(std::string& error)
     return true;
 }
 
-}  // namespace qopack
+} // namespace qopack

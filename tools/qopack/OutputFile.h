@@ -34,4 +34,4 @@ private:
     int m_fd = -1;
 };
 
-}  // namespace qopack
+} // namespace qopack

@@ -13,7 +13,7 @@
 
 namespace qopack {
 
-constexpr char kMagic[4] = {'Q', 'P', 'K', '1'};
+constexpr char kMagic[4] = { 'Q', 'P', 'K', '1' };
 constexpr uint64_t kHeaderSize = 12;
 constexpr uint64_t kEntrySize = 16;
 
@@ -37,4 +37,4 @@ inline void PutLe32(unsigned char* p, uint32_t value)
     p[3] = static_cast<unsigned char>(value >> 24);
 }
 
-}  // namespace qopack
+} // namespace qopack

@@ -1,8 +1,8 @@
 #include "PackIndex.h"
 
-#include <cstring>
-
 #include "StringT.h"
+
+#include <cstring>
 
 namespace qopack {
 
@@ -13,8 +13,7 @@ bool ReadPackIndex(const PackSource& source, PackIndex& index, std::string& erro
     unsigned char header[kHeaderSize];
     if (!source.Read(0, header, sizeof(header))) {
         error = StringT().Format("header: the file is %llu bytes, shorter than the %llu-byte header",
-                                 static_cast<unsigned long long>(index.fileSize),
-                                 static_cast<unsigned long long>(kHeaderSize));
+            static_cast<unsigned long long>(index.fileSize), static_cast<unsigned long long>(kHeaderSize));
         return false;
     }
     std::memcpy(index.magic, header, sizeof(index.magic));
@@ -37,13 +36,13 @@ bool ReadPackIndex(const PackSource& source, PackIndex& index, std::string& erro
     std::vector<unsigned char> table(static_cast<size_t>(tableSize));
     if (!source.Read(index.indexOffset, table.data(), table.size())) {
         error = StringT().Format("index: cannot read %llu bytes at offset %u",
-                                 static_cast<unsigned long long>(tableSize), index.indexOffset);
+            static_cast<unsigned long long>(tableSize), index.indexOffset);
         return false;
     }
     index.entries.resize(static_cast<size_t>(index.count));
     for (size_t i = 0; i < index.entries.size(); ++i) {
         const unsigned char* raw = table.data() + i * kEntrySize;
-        index.entries[i] = PackEntry{GetLe32(raw), GetLe32(raw + 4), GetLe32(raw + 8), GetLe32(raw + 12)};
+        index.entries[i] = PackEntry { GetLe32(raw), GetLe32(raw + 4), GetLe32(raw + 8), GetLe32(raw + 12) };
     }
     return true;
 }
@@ -67,4 +66,4 @@ bool EntryInFile(const PackIndex& index, const PackEntry& entry)
     return uint64_t(entry.offset) + entry.size <= index.fileSize;
 }
 
-}  // namespace qopack
+} // namespace qopack

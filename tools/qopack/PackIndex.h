@@ -1,12 +1,12 @@
 #pragma once
 // The header and index table of a package, read with every offset checked.
 
+#include "PackFormat.h"
+#include "PackSource.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "PackFormat.h"
-#include "PackSource.h"
 
 namespace qopack {
 
@@ -15,7 +15,7 @@ struct PackIndex {
     int32_t count = 0;
     uint32_t indexOffset = 0;
     uint64_t fileSize = 0;
-    std::vector<PackEntry> entries;  // in table order
+    std::vector<PackEntry> entries; // in table order
 };
 
 // Reads the header and the N index entries. False with a one-line reason in
@@ -32,4 +32,4 @@ const PackEntry* FindEntry(const PackIndex& index, uint32_t id);
 // Whether the entry's bytes lie wholly inside the file.
 bool EntryInFile(const PackIndex& index, const PackEntry& entry);
 
-}  // namespace qopack
+} // namespace qopack

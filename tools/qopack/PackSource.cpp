@@ -15,7 +15,7 @@ bool InRange(uint64_t offset, size_t count, uint64_t size)
     return offset <= size && count <= size - offset;
 }
 
-}  // namespace
+} // namespace
 
 bool MemorySource::Read(uint64_t offset, void* buffer, size_t count) const
 {
@@ -70,4 +70,4 @@ bool FileSource::Read(uint64_t offset, void* buffer, size_t count) const
     return true;
 }
 
-}  // namespace qopack
+} // namespace qopack

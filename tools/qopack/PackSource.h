@@ -20,7 +20,11 @@ public:
 // Borrowed bytes; they must outlive the source.
 class MemorySource : public PackSource {
 public:
-    MemorySource(const void* data, size_t size) : m_data(static_cast<const unsigned char*>(data)), m_size(size) {}
+    MemorySource(const void* data, size_t size)
+        : m_data(static_cast<const unsigned char*>(data))
+        , m_size(size)
+    {
+    }
     uint64_t Size() const override { return m_size; }
     bool Read(uint64_t offset, void* buffer, size_t count) const override;
 
@@ -48,4 +52,4 @@ private:
     uint64_t m_size = 0;
 };
 
-}  // namespace qopack
+} // namespace qopack

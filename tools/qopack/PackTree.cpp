@@ -1,11 +1,11 @@
 #include "PackTree.h"
 
+#include "QoFpCommon.h"
+#include "StringT.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
-
-#include "QoFpCommon.h"
-#include "StringT.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +54,7 @@ bool ResolveFolder(const fs::path& root, const std::string& folder, fs::path& ou
 }
 
 bool Walk(const fs::path& root, const fs::path& start, std::map<std::string, std::string>& found,
-          const NoteSink& note, std::string& error)
+    const NoteSink& note, std::string& error)
 {
     std::error_code ec;
     fs::recursive_directory_iterator it(start, fs::directory_options::none, ec);
@@ -92,18 +92,17 @@ bool AssignIds(std::vector<SourceFile>& files, std::string& error)
         const auto placed = owners.emplace(file.id, &file);
         if (!placed.second) {
             error = StringT().Format("%s and %s have the same id 0x%08X",
-                                     PrintablePath(placed.first->second->path).c_str(),
-                                     PrintablePath(file.path).c_str(), file.id);
+                PrintablePath(placed.first->second->path).c_str(), PrintablePath(file.path).c_str(), file.id);
             return false;
         }
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool CollectFiles(const std::string& root, const std::vector<std::string>& folders,
-                  std::vector<SourceFile>& files, const NoteSink& note, std::string& error)
+    std::vector<SourceFile>& files, const NoteSink& note, std::string& error)
 {
     files.clear();
     std::error_code ec;
@@ -128,7 +127,7 @@ bool CollectFiles(const std::string& root, const std::vector<std::string>& folde
             return false;
     }
     for (const auto& item : found)
-        files.push_back(SourceFile{item.first, item.second, 0});
+        files.push_back(SourceFile { item.first, item.second, 0 });
     return AssignIds(files, error);
 }
 
@@ -157,4 +156,4 @@ std::string PrintablePath(const std::string& path)
     return out;
 }
 
-}  // namespace qopack
+} // namespace qopack

@@ -16,9 +16,9 @@
 namespace qopack {
 
 struct SourceFile {
-    std::string path;      // relative to the root, '/' separated: the name the runtime asks for
-    std::string diskPath;  // where to read it
-    uint32_t id = 0;       // FileNameToId(path)
+    std::string path; // relative to the root, '/' separated: the name the runtime asks for
+    std::string diskPath; // where to read it
+    uint32_t id = 0; // FileNameToId(path)
 };
 
 using NoteSink = std::function<void(const std::string& line)>;
@@ -29,7 +29,7 @@ using NoteSink = std::function<void(const std::string& line)>;
 // is unusable, a folder cannot be read, a path cannot be written to the
 // manifest, or two paths share an id (both are named).
 bool CollectFiles(const std::string& root, const std::vector<std::string>& folders,
-                  std::vector<SourceFile>& files, const NoteSink& note, std::string& error);
+    std::vector<SourceFile>& files, const NoteSink& note, std::string& error);
 
 // Whether `path` (existing or not) surely resolves to a place outside the
 // existing folder `root`; false when it lies inside or cannot be resolved.
@@ -38,4 +38,4 @@ bool IsOutsideFolder(const std::string& root, const std::string& path);
 // The text with control bytes shown as \xNN, safe to print on one line.
 std::string PrintablePath(const std::string& path);
 
-}  // namespace qopack
+} // namespace qopack

@@ -1,11 +1,11 @@
 #include "PackVerify.h"
 
+#include "PackIndex.h"
+#include "StringT.h"
+
 #include <algorithm>
 #include <vector>
 #include <zlib.h>
-
-#include "PackIndex.h"
-#include "StringT.h"
 
 namespace qopack {
 
@@ -33,9 +33,8 @@ uint64_t CheckRanges(const PackIndex& index, const ProblemSink& sink)
         if (EntryInFile(index, entry))
             continue;
         sink(StringT().Format("%s: data at %u, %u bytes, ends at %llu, past the end of the file (%llu bytes)",
-                              EntryName(index, i).c_str(), entry.offset, entry.size,
-                              static_cast<ull>(uint64_t(entry.offset) + entry.size),
-                              static_cast<ull>(index.fileSize)));
+            EntryName(index, i).c_str(), entry.offset, entry.size,
+            static_cast<ull>(uint64_t(entry.offset) + entry.size), static_cast<ull>(index.fileSize)));
         ++problems;
     }
     return problems;
@@ -47,13 +46,13 @@ uint64_t CheckDuplicates(const PackIndex& index, const ProblemSink& sink)
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return index.entries[a].id < index.entries[b].id; });
+        [&](size_t a, size_t b) { return index.entries[a].id < index.entries[b].id; });
     uint64_t problems = 0;
     for (size_t k = 1; k < order.size(); ++k) {
         if (index.entries[order[k]].id != index.entries[order[k - 1]].id)
             continue;
-        sink(StringT().Format("%s: same id as entry %llu; the later one is used", EntryName(index, order[k]).c_str(),
-                              static_cast<ull>(order[k - 1])));
+        sink(StringT().Format("%s: same id as entry %llu; the later one is used",
+            EntryName(index, order[k]).c_str(), static_cast<ull>(order[k - 1])));
         ++problems;
     }
     return problems;
@@ -66,17 +65,18 @@ uint64_t CheckOverlaps(const PackIndex& index, const ProblemSink& sink)
 {
     std::vector<Region> regions;
     regions.reserve(index.entries.size() + 2);
-    regions.push_back(Region{0, kHeaderSize, "the header"});
+    regions.push_back(Region { 0, kHeaderSize, "the header" });
     const uint64_t tableSize = uint64_t(index.entries.size()) * kEntrySize;
     if (tableSize)
-        regions.push_back(Region{index.indexOffset, index.indexOffset + tableSize, "the index"});
+        regions.push_back(Region { index.indexOffset, index.indexOffset + tableSize, "the index" });
     for (size_t i = 0; i < index.entries.size(); ++i) {
         const PackEntry& entry = index.entries[i];
         if (entry.size)
-            regions.push_back(Region{entry.offset, uint64_t(entry.offset) + entry.size, EntryName(index, i)});
+            regions.push_back(
+                Region { entry.offset, uint64_t(entry.offset) + entry.size, EntryName(index, i) });
     }
-    std::stable_sort(regions.begin(), regions.end(),
-                     [](const Region& a, const Region& b) { return a.begin < b.begin; });
+    std::stable_sort(
+        regions.begin(), regions.end(), [](const Region& a, const Region& b) { return a.begin < b.begin; });
     uint64_t problems = 0;
     size_t widest = 0;
     for (size_t k = 1; k < regions.size(); ++k) {
@@ -84,9 +84,8 @@ uint64_t CheckOverlaps(const PackIndex& index, const ProblemSink& sink)
         const Region& earlier = regions[widest];
         if (region.begin < earlier.end) {
             sink(StringT().Format("%s: bytes %llu-%llu overlap %s (bytes %llu-%llu)", region.name.c_str(),
-                                  static_cast<ull>(region.begin), static_cast<ull>(region.end - 1),
-                                  earlier.name.c_str(), static_cast<ull>(earlier.begin),
-                                  static_cast<ull>(earlier.end - 1)));
+                static_cast<ull>(region.begin), static_cast<ull>(region.end - 1), earlier.name.c_str(),
+                static_cast<ull>(earlier.begin), static_cast<ull>(earlier.end - 1)));
             ++problems;
         }
         if (region.end > earlier.end)
@@ -124,14 +123,14 @@ uint64_t CheckChecksums(const PackSource& source, const PackIndex& index, const 
             ++problems;
         } else if (actual != entry.crc) {
             sink(StringT().Format("%s: checksum 0x%08X does not match its data (0x%08X)",
-                                  EntryName(index, i).c_str(), entry.crc, actual));
+                EntryName(index, i).c_str(), entry.crc, actual));
             ++problems;
         }
     }
     return problems;
 }
 
-}  // namespace
+} // namespace
 
 uint64_t VerifyPackage(const PackSource& source, const ProblemSink& sink)
 {
@@ -144,8 +143,9 @@ uint64_t VerifyPackage(const PackSource& source, const ProblemSink& sink)
     uint64_t problems = 0;
     const bool ownPackage = HasQoPackMagic(index);
     if (!ownPackage) {
-        sink(StringT().Format("header: magic bytes %02X %02X %02X %02X are not \"QPK1\"; checksums not checked",
-                              index.magic[0], index.magic[1], index.magic[2], index.magic[3]));
+        sink(StringT().Format(
+            "header: magic bytes %02X %02X %02X %02X are not \"QPK1\"; checksums not checked", index.magic[0],
+            index.magic[1], index.magic[2], index.magic[3]));
         ++problems;
     }
     problems += CheckRanges(index, sink);
@@ -156,4 +156,4 @@ uint64_t VerifyPackage(const PackSource& source, const ProblemSink& sink)
     return problems;
 }
 
-}  // namespace qopack
+} // namespace qopack

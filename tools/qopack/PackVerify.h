@@ -2,11 +2,11 @@
 // Structural check of a package: everything a damaged or hand-edited package
 // can get wrong, each problem reported as one line.
 
+#include "PackSource.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include "PackSource.h"
 
 namespace qopack {
 
@@ -18,4 +18,4 @@ using ProblemSink = std::function<void(const std::string& line)>;
 // Returns the number of problems passed to `sink`; 0 means clean.
 uint64_t VerifyPackage(const PackSource& source, const ProblemSink& sink);
 
-}  // namespace qopack
+} // namespace qopack

@@ -1,5 +1,9 @@
 #include "PackWriter.h"
 
+#include "Manifest.h"
+#include "OutputFile.h"
+#include "PackFormat.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,10 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
-
-#include "Manifest.h"
-#include "OutputFile.h"
-#include "PackFormat.h"
 
 namespace qopack {
 
@@ -33,8 +33,8 @@ public:
         m_fd = open(file.diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         struct stat info = {};
         if (m_fd < 0 || fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            error = "cannot read " + PrintablePath(file.path) + ": " +
-                    (m_fd < 0 ? std::strerror(errno) : "not a regular file");
+            error = "cannot read " + PrintablePath(file.path) + ": "
+                + (m_fd < 0 ? std::strerror(errno) : "not a regular file");
             return false;
         }
         return true;
@@ -44,12 +44,13 @@ private:
     int m_fd = -1;
 };
 
-bool CopyFile(const SourceFile& file, OutputFile& out, uint64_t& position, PackEntry& entry, std::string& error)
+bool CopyFile(
+    const SourceFile& file, OutputFile& out, uint64_t& position, PackEntry& entry, std::string& error)
 {
     InputFile in;
     if (!in.Open(file, error))
         return false;
-    entry = PackEntry{file.id, static_cast<uint32_t>(position), 0, 0};
+    entry = PackEntry { file.id, static_cast<uint32_t>(position), 0, 0 };
     uLong crc = crc32(0, Z_NULL, 0);
     uint64_t copied = 0;
     unsigned char buffer[64 * 1024];
@@ -78,10 +79,11 @@ bool CopyFile(const SourceFile& file, OutputFile& out, uint64_t& position, PackE
     return true;
 }
 
-bool WriteIndex(const std::vector<PackEntry>& entries, uint64_t indexOffset, OutputFile& out, std::string& error)
+bool WriteIndex(
+    const std::vector<PackEntry>& entries, uint64_t indexOffset, OutputFile& out, std::string& error)
 {
-    if (indexOffset + entries.size() * kEntrySize > kMaxOffset ||
-        entries.size() > uint64_t(std::numeric_limits<int32_t>::max())) {
+    if (indexOffset + entries.size() * kEntrySize > kMaxOffset
+        || entries.size() > uint64_t(std::numeric_limits<int32_t>::max())) {
         error = "the package would pass 4 GiB in its index";
         return false;
     }
@@ -100,7 +102,7 @@ bool WriteIndex(const std::vector<PackEntry>& entries, uint64_t indexOffset, Out
     return out.Write(table.data(), table.size(), error) && out.WriteAt(0, header, sizeof(header), error);
 }
 
-}  // namespace
+} // namespace
 
 bool WritePackage(const std::string& out, const std::vector<SourceFile>& files, std::string& error)
 {
@@ -121,8 +123,8 @@ bool WritePackage(const std::string& out, const std::vector<SourceFile>& files, 
         return false;
     OutputFile manifest;
     const std::string text = ManifestText(files);
-    return manifest.Begin(ManifestPath(out), error) && manifest.Write(text.data(), text.size(), error) &&
-           manifest.Finish(error) && package.Commit(error) && manifest.Commit(error);
+    return manifest.Begin(ManifestPath(out), error) && manifest.Write(text.data(), text.size(), error)
+        && manifest.Finish(error) && package.Commit(error) && manifest.Commit(error);
 }
 
-}  // namespace qopack
+} // namespace qopack

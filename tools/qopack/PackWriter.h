@@ -1,10 +1,10 @@
 #pragma once
 // Writing a package and its manifest from collected files.
 
+#include "PackTree.h"
+
 #include <string>
 #include <vector>
-
-#include "PackTree.h"
 
 namespace qopack {
 
@@ -14,4 +14,4 @@ namespace qopack {
 // reason when a file cannot be read or the package would pass 4 GiB.
 bool WritePackage(const std::string& out, const std::vector<SourceFile>& files, std::string& error);
 
-}  // namespace qopack
+} // namespace qopack

@@ -1,40 +1,39 @@
 // qopack: makes, lists, reads and checks the game's resource packages.
 
+#include "Commands.h"
+#include "ToolMain.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "Commands.h"
-#include "ToolMain.h"
-
 namespace {
 
-const char kUsage[] =
-    "usage: qopack COMMAND ARGUMENTS\n"
-    "\n"
-    "A package is one flat file, integers unsigned 32-bit little-endian:\n"
-    "  header  magic \"QPK1\", entry count N, index offset\n"
-    "  data    the files' bytes, in sorted path order\n"
-    "  index   N entries of id, data offset, size, CRC-32 of the data\n"
-    "A file's id is the hash of its path relative to the resource root ('/'\n"
-    "separators, case and repeated or leading slashes ignored). A package holds\n"
-    "no names: create writes them beside it in OUT.names, one \"0xID<TAB>path\" a line.\n"
-    "\n"
-    "commands:\n"
-    "  create OUT ROOT [FOLDER...]  pack every regular file below ROOT, or below the\n"
-    "                               named folders of ROOT; symbolic links are skipped\n"
-    "                               and never followed; OUT must lie outside ROOT\n"
-    "  list PKG [--names FILE]      one line per index entry: id, offset, size and,\n"
-    "                               when known, the path (tab separated); names come\n"
-    "                               from PKG.names or FILE, which may also be a plain\n"
-    "                               list of paths, one a line\n"
-    "  cat PKG PATH                 write the bytes stored for PATH to stdout\n"
-    "  hash PATH                    print the id of PATH as 0x%08X (upper-case hex)\n"
-    "  verify PKG                   check the package; one line per problem\n"
-    "\n"
-    "Use -- before an argument that starts with '-'.\n"
-    "exit status: 0 success, 1 failure or damaged package, 2 bad arguments\n";
+const char kUsage[] = "usage: qopack COMMAND ARGUMENTS\n"
+                      "\n"
+                      "A package is one flat file, integers unsigned 32-bit little-endian:\n"
+                      "  header  magic \"QPK1\", entry count N, index offset\n"
+                      "  data    the files' bytes, in sorted path order\n"
+                      "  index   N entries of id, data offset, size, CRC-32 of the data\n"
+                      "A file's id is the hash of its path relative to the resource root ('/'\n"
+                      "separators, case and repeated or leading slashes ignored). A package holds\n"
+                      "no names: create writes them beside it in OUT.names, one \"0xID<TAB>path\" a line.\n"
+                      "\n"
+                      "commands:\n"
+                      "  create OUT ROOT [FOLDER...]  pack every regular file below ROOT, or below the\n"
+                      "                               named folders of ROOT; symbolic links are skipped\n"
+                      "                               and never followed; OUT must lie outside ROOT\n"
+                      "  list PKG [--names FILE]      one line per index entry: id, offset, size and,\n"
+                      "                               when known, the path (tab separated); names come\n"
+                      "                               from PKG.names or FILE, which may also be a plain\n"
+                      "                               list of paths, one a line\n"
+                      "  cat PKG PATH                 write the bytes stored for PATH to stdout\n"
+                      "  hash PATH                    print the id of PATH as 0x%08X (upper-case hex)\n"
+                      "  verify PKG                   check the package; one line per problem\n"
+                      "\n"
+                      "Use -- before an argument that starts with '-'.\n"
+                      "exit status: 0 success, 1 failure or damaged package, 2 bad arguments\n";
 
 int Usage(const std::string& problem)
 {
@@ -116,7 +115,7 @@ int Run(int argc, char** argv)
     return Usage("unknown command " + command);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

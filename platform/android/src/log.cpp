@@ -1,11 +1,11 @@
 #include "android/log.h"
 
+#include "android/log_capture.h"
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
-
-#include "android/log_capture.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ char PriorityLetter(int prio)
     return (prio >= 0 && prio <= ANDROID_LOG_SILENT) ? kLetters[prio] : '?';
 }
 
-}  // namespace
+} // namespace
 
 void AndroidLogSetCapture(AndroidLogCapture capture, void* context, bool quiet)
 {

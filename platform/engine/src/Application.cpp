@@ -6,7 +6,7 @@ namespace {
 
 Application* s_current = nullptr;
 
-}  // namespace
+} // namespace
 
 Application::Application()
 {
@@ -30,4 +30,4 @@ bool Application::run()
     return applicationDidFinishLaunching();
 }
 
-}  // namespace engine
+} // namespace engine

@@ -32,4 +32,4 @@ void SimpleAudioEngine::resumeBackgroundMusic()
         m_state = MusicState::Playing;
 }
 
-}  // namespace engine
+} // namespace engine

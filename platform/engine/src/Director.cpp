@@ -8,7 +8,7 @@ namespace {
 // set up before the runtime creates its tracker and outlives its teardown.
 Director* s_director = nullptr;
 
-}  // namespace
+} // namespace
 
 Director* Director::getInstance()
 {
@@ -77,4 +77,4 @@ void Director::purgeCachedData()
     m_frameCache.removeSpriteFrames();
 }
 
-}  // namespace engine
+} // namespace engine

@@ -32,4 +32,4 @@ bool FileUtils::getFileData(const std::string& path, std::vector<unsigned char>&
     return true;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -50,4 +50,4 @@ Size GLView::getVisibleSize() const
         std::min(m_frame.height / m_scaleY, m_design.height));
 }
 
-}  // namespace engine
+} // namespace engine

@@ -8,4 +8,4 @@ HostValues& GetHostValues()
     return s_values;
 }
 
-}  // namespace engine
+} // namespace engine

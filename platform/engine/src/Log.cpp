@@ -1,7 +1,6 @@
 #include "engine/Log.h"
 
 #include <android/log.h>
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -24,7 +23,7 @@ void Deliver(const char* text)
         __android_log_print(ANDROID_LOG_DEBUG, "engine", "%s", text);
 }
 
-}  // namespace
+} // namespace
 
 void SetLogHook(LogHook hook)
 {
@@ -67,4 +66,4 @@ void Log(const char* format, ...)
         std::free(text);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -35,4 +35,4 @@ void Node::visit()
         child->visit();
 }
 
-}  // namespace engine
+} // namespace engine

@@ -57,9 +57,9 @@ void Scheduler::removeInactive()
 {
     if (m_updateDepth > 0)
         return;
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                        [](const Entry& entry) { return !entry.active; }),
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(), [](const Entry& entry) { return !entry.active; }),
         m_entries.end());
 }
 
-}  // namespace engine
+} // namespace engine

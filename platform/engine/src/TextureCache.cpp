@@ -72,4 +72,4 @@ void SpriteFrameCache::removeSpriteFrames()
     m_frames.clear();
 }
 
-}  // namespace engine
+} // namespace engine

@@ -5,7 +5,7 @@
 
 class IEnvConfig {
 public:
-    virtual ~IEnvConfig() {}
+    virtual ~IEnvConfig() { }
     // Creates the database and opens every table of the schema found under
     // `resPath`; true also when tables are missing.
     static bool CreateInstance(const StringT& resPath);

@@ -3,11 +3,11 @@
 // configuration scripts declare, opened at boot and queried by scripts and
 // native code. Main thread only.
 
-#include <cstdint>
-#include <vector>
-
 #include "QoCheck.h"
 #include "StringT.h"
+
+#include <cstdint>
+#include <vector>
 
 struct lua_State;
 
@@ -23,7 +23,7 @@ enum KFDB_FIELD_TYPE : int32_t {
     T_DOUBLE = 7,
     T_INT64 = 8,
     T_UINT64 = 9,
-    T_LPCSTR = 10,  // in a record: offset of the text in the string block
+    T_LPCSTR = 10, // in a record: offset of the text in the string block
 };
 
 // One column of a schema.
@@ -38,14 +38,14 @@ struct KFDB_FIELD {
 // Reader codes of a table file.
 enum {
     KFDB_OK = 0,
-    KFDB_ERR_INTERNAL = 1,      // "Internal error!"
-    KFDB_ERR_FILE_INFO = 2,     // "Can't not find file info!"
-    KFDB_ERR_FIELD_INFO = 3,    // "Can't not find field info!"
-    KFDB_ERR_MEMORY = 4,        // "Memery error!"
-    KFDB_ERR_NO_FILE = 5,       // "Can't not find file!"
-    KFDB_ERR_FORMAT = 6,        // "File format error!"
-    KFDB_ERR_FIELDS = 7,        // "Validate fields error!"
-    KFDB_ERR_STRING_BLOCK = 8,  // "String block error!"
+    KFDB_ERR_INTERNAL = 1, // "Internal error!"
+    KFDB_ERR_FILE_INFO = 2, // "Can't not find file info!"
+    KFDB_ERR_FIELD_INFO = 3, // "Can't not find field info!"
+    KFDB_ERR_MEMORY = 4, // "Memery error!"
+    KFDB_ERR_NO_FILE = 5, // "Can't not find file!"
+    KFDB_ERR_FORMAT = 6, // "File format error!"
+    KFDB_ERR_FIELDS = 7, // "Validate fields error!"
+    KFDB_ERR_STRING_BLOCK = 8, // "String block error!"
 };
 
 // The text logged for a reader code ("Unknown error!" for any other).
@@ -110,7 +110,7 @@ public:
     virtual int GetRecord(lua_State* L) = 0;
     virtual int GetRecordAmt(lua_State* L) = 0;
     virtual int GetRecordByIdx(lua_State* L) = 0;
-    virtual ~KFDBSystem() {}
+    virtual ~KFDBSystem() { }
 
     static bool CreateInstance();
     static KFDBSystem* GetInstace();

@@ -8,8 +8,8 @@
 
 extern "C" {
 #include <lauxlib.h>
-#include <lualib.h>
 #include <lua.h>
+#include <lualib.h>
 }
 
 namespace {

@@ -20,7 +20,7 @@ public:
     // Writes the Begin line, one line per recorded block in address order and the
     // End line; writes nothing when tracking is off or no block is recorded.
     virtual void ReportLeaks() = 0;
-    virtual ~IQoMemery() {}
+    virtual ~IQoMemery() { }
 
     // Creates the tracker with plain new (the tracker itself is never tracked)
     // and stores it process-wide; it does not look for an existing one.
@@ -32,8 +32,7 @@ public:
 };
 
 // Runs an object's destructor without releasing its memory; null-safe.
-template <class T>
-inline void _TDestructor(T* object)
+template <class T> inline void _TDestructor(T* object)
 {
     if (object)
         object->~T();
@@ -41,8 +40,7 @@ inline void _TDestructor(T* object)
 
 // Allocates and constructs a T through the tracker; null when there is no
 // tracker or the allocation fails.
-template <class T, class... Args>
-T* QoNewAt(const char* file, uint32_t line, Args&&... args)
+template <class T, class... Args> T* QoNewAt(const char* file, uint32_t line, Args&&... args)
 {
     IQoMemery* memory = IQoMemery::GetInstance();
     if (!memory)
@@ -55,8 +53,7 @@ T* QoNewAt(const char* file, uint32_t line, Args&&... args)
 
 // Destroys an object made by QoNewAt and releases its block; null-safe. The
 // block is found through the most derived object, so a base pointer works.
-template <class T>
-void QoDelete(T* object)
+template <class T> void QoDelete(T* object)
 {
     if (!object)
         return;

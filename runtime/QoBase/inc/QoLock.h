@@ -2,9 +2,8 @@
 // The framework's mutex: not recursive, with a count of how often it is held
 // through this object. Always taken through CQoLockGuard.
 
-#include <pthread.h>
-
 #include <cstdint>
+#include <pthread.h>
 
 class CQoLock {
 public:
@@ -29,7 +28,11 @@ private:
 // Holds a CQoLock for its scope; unlocks on every way out, exceptions included.
 class CQoLockGuard {
 public:
-    explicit CQoLockGuard(CQoLock& lock) : m_lock(lock) { m_lock.Lock(); }
+    explicit CQoLockGuard(CQoLock& lock)
+        : m_lock(lock)
+    {
+        m_lock.Lock();
+    }
     ~CQoLockGuard() { m_lock.Unlock(); }
     CQoLockGuard(const CQoLockGuard&) = delete;
     CQoLockGuard& operator=(const CQoLockGuard&) = delete;

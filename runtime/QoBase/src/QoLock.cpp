@@ -1,6 +1,7 @@
 #include "QoLock.h"
 
-CQoLock::CQoLock() : m_nHold(0)
+CQoLock::CQoLock()
+    : m_nHold(0)
 {
     pthread_mutex_init(&m_mutex, nullptr);
 }

@@ -1,16 +1,15 @@
 #include "QoLog.h"
 
-#include <android/log.h>
-#include <sys/time.h>
+#include "StringT.h"
+#include "TSingleton.h"
 
+#include <android/log.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-
-#include "StringT.h"
-#include "TSingleton.h"
+#include <sys/time.h>
 
 namespace {
 
@@ -84,7 +83,7 @@ int WriteLogV(const char* format, va_list args)
     return __android_log_write(ANDROID_LOG_INFO, "QoLog", g_message);
 }
 
-}  // namespace
+} // namespace
 
 int WriteLog(const char* format, ...)
 {
@@ -120,7 +119,7 @@ int EngineWriteLog(const char* format, ...)
     return WriteLog("%s", message);
 }
 
-void DbgPrtCon(const char*, ...) {}
+void DbgPrtCon(const char*, ...) { }
 
 void DbgPrtOut(const char* format, ...)
 {

@@ -1,9 +1,9 @@
 #include "QoMemery.h"
 
+#include "QoCheck.h"
+
 #include <cinttypes>
 #include <cstdlib>
-
-#include "QoCheck.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ IQoMemery* s_lpQoMemery = nullptr;
 // Requests above this size are suspicious (logged) but still served.
 constexpr uint32_t kLargeAlloc = 10000000;
 
-}  // namespace
+} // namespace
 
 bool IQoMemery::CreateInstance(const char* moduleName)
 {
@@ -34,7 +34,12 @@ void IQoMemery::ReleaseInstance()
     s_lpQoMemery = nullptr;
 }
 
-CQoMemery::CQoMemery(const char* moduleName) : m_bDumpLeak(false), m_strModule(moduleName), m_nRecorded(0) {}
+CQoMemery::CQoMemery(const char* moduleName)
+    : m_bDumpLeak(false)
+    , m_strModule(moduleName)
+    , m_nRecorded(0)
+{
+}
 
 CQoMemery::~CQoMemery()
 {
@@ -70,7 +75,7 @@ void CQoMemery::RecordAlloc(void* block, uint32_t size, const char* file, uint32
     if (!block)
         return;
     CQoLockGuard hold(m_lock);
-    m_allocMap[block] = ALLOC_INFO{size, StringT(file), line};
+    m_allocMap[block] = ALLOC_INFO { size, StringT(file), line };
     m_nRecorded.store(m_allocMap.size(), std::memory_order_relaxed);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 // The tracker behind IQoMemery.
 
-#include <atomic>
-#include <cstddef>
-#include <map>
-
 #include "IQoMemery.h"
 #include "QoLock.h"
 #include "StringT.h"
+
+#include <atomic>
+#include <cstddef>
+#include <map>
 
 class CQoMemery : public IQoMemery {
 public:
@@ -34,7 +34,7 @@ private:
 
     std::atomic<bool> m_bDumpLeak;
     StringT m_strModule;
-    CQoLock m_lock;  // guards m_allocMap
+    CQoLock m_lock; // guards m_allocMap
     std::map<void*, ALLOC_INFO> m_allocMap;
     // m_allocMap's size, readable without the lock: entries recorded before
     // tracking was switched off must still leave the table when their block is

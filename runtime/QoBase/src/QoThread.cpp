@@ -1,9 +1,9 @@
 #include "QoThread.h"
 
-#include <sys/time.h>
-
 #include "IQoMemery.h"
 #include "QoCheck.h"
+
+#include <sys/time.h>
 
 IQoThread* IQoThread::CreateThread(IQoThreadListener* pListener, bool bSuspend, unsigned nWorkInterval)
 {
@@ -28,7 +28,11 @@ void IQoThread::DestroyThread(IQoThread* pThreadReal)
 }
 
 CQoThread::CQoThread()
-    : m_state(STATE_CLOSED), m_nWorkInterval(500), m_thread(), m_bStarted(false), m_pListener(nullptr)
+    : m_state(STATE_CLOSED)
+    , m_nWorkInterval(500)
+    , m_thread()
+    , m_bStarted(false)
+    , m_pListener(nullptr)
 {
     pthread_cond_init(&m_resumeCond, nullptr);
     pthread_cond_init(&m_workCond, nullptr);
@@ -123,7 +127,8 @@ void* CQoThread::RunThread(void* pThread)
             // Millisecond resolution: the sub-millisecond part of now is dropped.
             struct timeval now = {};
             GetTimeOfDay(&now, nullptr);
-            const unsigned long long m = static_cast<unsigned long long>(now.tv_usec) / 1000 + self->m_nWorkInterval;
+            const unsigned long long m
+                = static_cast<unsigned long long>(now.tv_usec) / 1000 + self->m_nWorkInterval;
             struct timespec deadline = {};
             deadline.tv_sec = now.tv_sec + static_cast<time_t>(m / 1000);
             deadline.tv_nsec = static_cast<long>((m % 1000) * 1000000);

@@ -1,13 +1,12 @@
 #pragma once
 // The worker thread behind IQoThread.
 
-#include <pthread.h>
+#include "IQoThread.h"
+#include "QoLock.h"
 
 #include <atomic>
 #include <cstdint>
-
-#include "IQoThread.h"
-#include "QoLock.h"
+#include <pthread.h>
 
 class CQoThread : public IQoThread {
 public:
@@ -33,7 +32,7 @@ private:
 
     std::atomic<uint8_t> m_state;
     unsigned m_nWorkInterval;
-    CQoLock m_lock;  // guards m_state changes and both conditions
+    CQoLock m_lock; // guards m_state changes and both conditions
     pthread_t m_thread;
     bool m_bStarted;
     pthread_cond_t m_resumeCond;

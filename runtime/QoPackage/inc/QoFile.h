@@ -6,12 +6,12 @@
 // Thread use: any thread may open, read and close files; the handle set is
 // guarded by the lock, package reads by the package's own lock.
 
-#include <cstdint>
-#include <set>
-
 #include "QoFileAccess.h"
 #include "QoLock.h"
 #include "StringT.h"
+
+#include <cstdint>
+#include <set>
 
 class CQoFileHandle;
 class CQoPackage;

@@ -5,26 +5,26 @@
 // folder, then inside that package. Safe from any thread; one handle must not
 // be used by two threads at once.
 
-#include <cstdint>
-
 #include "StringT.h"
+
+#include <cstdint>
 
 // Result codes of the file layer.
 enum {
     QOR_OK = 0,
-    QOR_PARAM = 1,      // bad argument: empty name, unsupported type, package name without extension
-    QOR_RANGE = 2,      // the requested bytes reach past the end of the file
-    QOR_NOTFOUND = 3,   // no such file
-    QOR_OPEN = 4,       // a file could not be opened
-    QOR_READ = 5,       // short read
-    QOR_NOMEMORY = 17,  // a buffer could not be allocated
+    QOR_PARAM = 1, // bad argument: empty name, unsupported type, package name without extension
+    QOR_RANGE = 2, // the requested bytes reach past the end of the file
+    QOR_NOTFOUND = 3, // no such file
+    QOR_OPEN = 4, // a file could not be opened
+    QOR_READ = 5, // short read
+    QOR_NOMEMORY = 17, // a buffer could not be allocated
 };
 
 // Where to look for a file.
 enum QOFILETYPE : int {
-    QOFT_ANY = 0,     // loose file first (patch folder, then resource folder), then the package
-    QOFT_UNPACK = 1,  // loose files only
-    QOFT_PACK = 2,    // the package only
+    QOFT_ANY = 0, // loose file first (patch folder, then resource folder), then the package
+    QOFT_UNPACK = 1, // loose files only
+    QOFT_PACK = 2, // the package only
 };
 
 enum QOSEEKMODE : int {

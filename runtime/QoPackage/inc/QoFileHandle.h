@@ -3,10 +3,10 @@
 // stream, or a file inside a package read at a position of its own. Created and
 // destroyed by the CQoFile it was opened through; one thread at a time.
 
+#include "StringT.h"
+
 #include <cstdint>
 #include <cstdio>
-
-#include "StringT.h"
 
 class CQoFile;
 
@@ -23,11 +23,11 @@ public:
     CQoFileHandle(const CQoFileHandle&) = delete;
     CQoFileHandle& operator=(const CQoFileHandle&) = delete;
 
-    FILE* m_pStream;     // loose file only; owned
-    StringT m_strPath;   // the tidied path as requested
-    uint32_t m_uSize;    // the length when opened
-    uint32_t m_uPos;     // packaged file only
-    int m_nKind;         // KIND_LOOSE or KIND_PACKED
-    bool m_bPatched;     // a loose file of the patch folder (downloaded, not shipped)
-    CQoFile* m_pOwner;   // the package it was opened through
+    FILE* m_pStream; // loose file only; owned
+    StringT m_strPath; // the tidied path as requested
+    uint32_t m_uSize; // the length when opened
+    uint32_t m_uPos; // packaged file only
+    int m_nKind; // KIND_LOOSE or KIND_PACKED
+    bool m_bPatched; // a loose file of the patch folder (downloaded, not shipped)
+    CQoFile* m_pOwner; // the package it was opened through
 };

@@ -2,9 +2,9 @@
 // Path functions of the file layer, and the path hash that names packages and
 // the files inside them.
 
-#include <cstdint>
-
 #include "StringT.h"
+
+#include <cstdint>
 
 class CQoFpCommon {
 public:

@@ -6,19 +6,19 @@
 // Thread use: reads may come from any thread (each seek-and-read runs under the
 // package's lock). Open and Close must not run while other threads read.
 
+#include "QoLock.h"
+#include "StringT.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <map>
 
-#include "QoLock.h"
-#include "StringT.h"
-
 // One index entry exactly as stored (little-endian).
 struct QoPackageEntry {
-    uint32_t dwId;        // path hash of the file
-    uint32_t dwOffset;    // absolute offset of the file's bytes
-    uint32_t dwSize;      // the file's length
-    uint32_t dwReserved;  // not interpreted
+    uint32_t dwId; // path hash of the file
+    uint32_t dwOffset; // absolute offset of the file's bytes
+    uint32_t dwSize; // the file's length
+    uint32_t dwReserved; // not interpreted
 };
 static_assert(sizeof(QoPackageEntry) == 16, "index entries are 16 bytes");
 
@@ -59,7 +59,8 @@ public:
     // receives the number of bytes read.
     unsigned ReadFile(const char* path, void* buffer, unsigned& count, unsigned offset);
     // ReadFile of an entry of this package; `name` is for diagnostics only.
-    unsigned ReadEntry(const QoPackageEntry& entry, const char* name, void* buffer, unsigned& count, unsigned offset);
+    unsigned ReadEntry(
+        const QoPackageEntry& entry, const char* name, void* buffer, unsigned& count, unsigned offset);
     // ReadFile from offset 0.
     unsigned Load(const char* path, unsigned char* buffer, unsigned& count);
     // Number of distinct ids in the index.

@@ -7,12 +7,12 @@
 // Thread use: file operations from any thread. The mounted list and the folders
 // are not locked; they change only at boot and shutdown.
 
-#include <cstdint>
-#include <list>
-
 #include "QoFileAccess.h"
 #include "StringT.h"
 #include "TSingleton.h"
+
+#include <cstdint>
+#include <list>
 
 class CQoFile;
 class CQoFileHandle;

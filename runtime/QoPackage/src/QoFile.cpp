@@ -1,13 +1,13 @@
 #include "QoFile.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "IQoMemery.h"
 #include "QoFileHandle.h"
 #include "QoFpCommon.h"
 #include "QoPackage.h"
 #include "QoPackageMgr.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -32,9 +32,14 @@ int ToSeekWhence(QOSEEKMODE mode)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
-CQoFile::CQoFile(const CQoPackageMgr& mgr) : m_dwId(0), m_pPackage(nullptr), m_mgr(mgr) {}
+CQoFile::CQoFile(const CQoPackageMgr& mgr)
+    : m_dwId(0)
+    , m_pPackage(nullptr)
+    , m_mgr(mgr)
+{
+}
 
 CQoFile::~CQoFile()
 {
@@ -88,7 +93,8 @@ unsigned CQoFile::LoadFile(const StringT& path, void*& buffer, unsigned& size, Q
     case QOFT_ANY:
         if (!CheckFile(QOFT_ANY, path, diskPath, nullptr))
             return QOR_NOTFOUND;
-        return diskPath.empty() ? LoadFileByPack(path, buffer, size) : LoadFileByUnpack(diskPath, buffer, size);
+        return diskPath.empty() ? LoadFileByPack(path, buffer, size)
+                                : LoadFileByUnpack(diskPath, buffer, size);
     case QOFT_UNPACK:
         if (!CheckFile(QOFT_UNPACK, path, diskPath, nullptr))
             return QOR_NOTFOUND;

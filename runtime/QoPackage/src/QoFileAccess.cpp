@@ -11,7 +11,7 @@ CQoPackageMgr* Mgr()
     return CQoPackageMgr::GetSingleton();
 }
 
-}  // namespace
+} // namespace
 
 unsigned QoPackagesInit(const char* resPath, const char* patchPath)
 {

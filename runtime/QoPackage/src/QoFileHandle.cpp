@@ -1,7 +1,13 @@
 #include "QoFileHandle.h"
 
 CQoFileHandle::CQoFileHandle(const StringT& path, int kind, uint32_t size, CQoFile* owner)
-    : m_pStream(nullptr), m_strPath(path), m_uSize(size), m_uPos(0), m_nKind(kind), m_bPatched(false), m_pOwner(owner)
+    : m_pStream(nullptr)
+    , m_strPath(path)
+    , m_uSize(size)
+    , m_uPos(0)
+    , m_nKind(kind)
+    , m_bPatched(false)
+    , m_pOwner(owner)
 {
 }
 

@@ -1,8 +1,7 @@
 #include "QoFpCommon.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
+#include <sys/stat.h>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "hash words are read in place as little-endian");
 
@@ -63,8 +62,8 @@ void LowerAsciiRun(char* text, size_t length)
 bool HasDoubleSlash(const char* text, size_t length)
 {
     const char* end = text + length;
-    for (const char* slash = static_cast<const char*>(std::memchr(text, '/', length)); slash;
-         slash = static_cast<const char*>(std::memchr(slash + 1, '/', static_cast<size_t>(end - slash - 1)))) {
+    for (const char* slash = static_cast<const char*>(std::memchr(text, '/', length)); slash; slash
+         = static_cast<const char*>(std::memchr(slash + 1, '/', static_cast<size_t>(end - slash - 1)))) {
         if (slash + 1 < end && slash[1] == '/')
             return true;
     }
@@ -98,7 +97,7 @@ size_t TidyInto(char* out, size_t room, const char* path, size_t length)
     return written;
 }
 
-}  // namespace
+} // namespace
 
 bool CQoFpCommon::TidyFileName(StringT& out, const char* path)
 {

@@ -1,11 +1,11 @@
 #include "QoPackage.h"
 
-#include <sys/stat.h>
-
 #include "IQoMemery.h"
 #include "QoCheck.h"
 #include "QoFileAccess.h"
 #include "QoFpCommon.h"
+
+#include <sys/stat.h>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "entries are read in place as little-endian words");
 
@@ -16,19 +16,19 @@ constexpr size_t kHeaderBytes = 12;
 
 uint32_t ReadLe32(const unsigned char* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
+        | static_cast<uint32_t>(p[3]) << 24;
 }
 
-}  // namespace
+} // namespace
 
 CQoPackage::CQoPackage(const char* folder)
-    : m_pFile(nullptr),
-      m_pEntries(nullptr),
-      m_nCount(0),
-      m_lpNameInProgress(nullptr),
-      m_strFolder(folder),
-      m_uFileLength(0)
+    : m_pFile(nullptr)
+    , m_pEntries(nullptr)
+    , m_nCount(0)
+    , m_lpNameInProgress(nullptr)
+    , m_strFolder(folder)
+    , m_uFileLength(0)
 {
 }
 
@@ -73,14 +73,15 @@ unsigned CQoPackage::Open(const char* name)
     if (indexBytes > UINT32_MAX)
         return QOR_NOMEMORY;
     IQoMemery* memory = IQoMemery::GetInstance();
-    void* block = memory ? memory->AllocBytes(static_cast<uint32_t>(indexBytes), QO_SOURCE_PATH, __LINE__) : nullptr;
+    void* block
+        = memory ? memory->AllocBytes(static_cast<uint32_t>(indexBytes), QO_SOURCE_PATH, __LINE__) : nullptr;
     if (!block)
         return QOR_NOMEMORY;
     m_pEntries = static_cast<QoPackageEntry*>(block);
 
-    if (fseeko(m_pFile, static_cast<off_t>(indexOffset), SEEK_SET) != 0 ||
-        std::fread(m_pEntries, sizeof(QoPackageEntry), static_cast<size_t>(count), m_pFile) !=
-            static_cast<size_t>(count))
+    if (fseeko(m_pFile, static_cast<off_t>(indexOffset), SEEK_SET) != 0
+        || std::fread(m_pEntries, sizeof(QoPackageEntry), static_cast<size_t>(count), m_pFile)
+            != static_cast<size_t>(count))
         return QOR_READ;
 
     // Table order: a later entry with the same id replaces the earlier one.
@@ -148,8 +149,8 @@ unsigned CQoPackage::ReadFile(const char* path, void* buffer, unsigned& count, u
     return ReadEntry(*entry, path, buffer, count, offset);
 }
 
-unsigned CQoPackage::ReadEntry(const QoPackageEntry& entry, const char* name, void* buffer, unsigned& count,
-    unsigned offset)
+unsigned CQoPackage::ReadEntry(
+    const QoPackageEntry& entry, const char* name, void* buffer, unsigned& count, unsigned offset)
 {
     const unsigned wanted = count;
     count = 0;

@@ -1,13 +1,13 @@
 #include "QoPackageMgr.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-
 #include "IQoMemery.h"
 #include "QoFile.h"
 #include "QoFileHandle.h"
 #include "QoFpCommon.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -17,7 +17,7 @@ CQoFileHandle* OwnedHandle(void* handle)
     return h && h->m_pOwner ? h : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 CQoPackageMgr::~CQoPackageMgr()
 {

@@ -39,4 +39,4 @@ private:
     int m_sizeMax;
 };
 
-}  // namespace ByteUtils
+} // namespace ByteUtils

@@ -2,10 +2,10 @@
 // MD5 message digest (RFC 1321). digest() finalises a copy of the context, so a
 // stream can be asked for its digest and then continue.
 
+#include "StringT.h"
+
 #include <cstdint>
 #include <fstream>
-
-#include "StringT.h"
 
 class CMd5 {
 public:

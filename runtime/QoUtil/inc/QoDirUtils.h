@@ -3,11 +3,10 @@
 // delete, list, empty, and move a file or a tree onto another place, merging.
 // Failures are reported only through the bool results. No shared state.
 
-#include <dirent.h>
-
-#include <vector>
-
 #include "StringT.h"
+
+#include <dirent.h>
+#include <vector>
 
 class CQoDirUtils {
 public:

@@ -3,13 +3,12 @@
 // host-name resolution with a cache, date splitting, the string resources, the
 // default font, the GBK lead-byte test and the salted request keys.
 
-#include <iconv.h>
-
-#include <cstdint>
-#include <map>
-
 #include "StringT.h"
 #include "TSingleton.h"
+
+#include <cstdint>
+#include <iconv.h>
+#include <map>
 
 class CQoEvtSet;
 class QoEvtFunc;
@@ -31,9 +30,9 @@ struct S_QODATE {
     int32_t nSecond;
     int32_t nMinute;
     int32_t nHour;
-    int32_t nDay;    // 1-31
-    int32_t nMonth;  // 1-12
-    int32_t nYear;   // full, e.g. 2013
+    int32_t nDay; // 1-31
+    int32_t nMonth; // 1-12
+    int32_t nYear; // full, e.g. 2013
 };
 
 class CQoUtil : public TSingleton<CQoUtil> {
@@ -51,8 +50,8 @@ public:
 
     // A request key and the clock value mixed into it.
     struct SALT_KEY_INFO {
-        StringT strKey;       // 32 lowercase hex digits
-        uint32_t dwTime = 0;  // TimeGetTime() when the key was made
+        StringT strKey; // 32 lowercase hex digits
+        uint32_t dwTime = 0; // TimeGetTime() when the key was made
     };
 
     // Creates the string resources and reads them ("ini/strres.ini"), then the

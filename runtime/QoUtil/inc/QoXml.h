@@ -2,11 +2,11 @@
 // A small owned XML tree over rapidxml: parse from a buffer or file, edit,
 // save with one attribute per line. Documents are not shared between threads.
 
+#include "StringT.h"
+
 #include <cstddef>
 #include <utility>
 #include <vector>
-
-#include "StringT.h"
 
 // Node types, numbered as rapidxml numbers them.
 enum {

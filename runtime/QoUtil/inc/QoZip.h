@@ -15,7 +15,7 @@ StringT Deflate(const StringT& data);
 // are ignored) or at damaged data, returning what was decoded before.
 StringT Inflate(const StringT& data);
 
-}  // namespace Zlib
+} // namespace Zlib
 
 namespace QuickLZ {
 
@@ -26,8 +26,8 @@ StringT Deflate(const StringT& data);
 // that is damaged or runs past the input, returning what came before.
 StringT Inflate(const StringT& data);
 
-}  // namespace QuickLZ
-}  // namespace Qo
+} // namespace QuickLZ
+} // namespace Qo
 
 // Extracts zipFile into folder, overwriting files. When zipFile cannot be
 // opened the name with ".zip" appended is tried. Entries whose names would

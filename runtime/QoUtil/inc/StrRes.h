@@ -3,10 +3,10 @@
 // access layer. One set exists while the utility singleton does; QoGetStr
 // serves from it. Game thread only.
 
+#include "StringT.h"
+
 #include <cstdint>
 #include <map>
-
-#include "StringT.h"
 
 class CStrRes {
 public:

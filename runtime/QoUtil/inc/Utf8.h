@@ -2,9 +2,9 @@
 // Conversion between GBK (code page 936) and UTF-8. Game thread only: both
 // conversions answer in one shared result buffer.
 
-#include <iconv.h>
-
 #include "StringT.h"
+
+#include <iconv.h>
 
 namespace Qo {
 namespace Utf8 {
@@ -35,5 +35,5 @@ const StringT& FromAnsi(const StringT& gbk);
 // lacks becomes its transliteration, or "?" when there is none.
 const StringT& ToAnsi(const StringT& utf8);
 
-}  // namespace Utf8
-}  // namespace Qo
+} // namespace Utf8
+} // namespace Qo

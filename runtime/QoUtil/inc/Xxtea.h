@@ -21,4 +21,4 @@ std::vector<long> str2data(const std::string& s, bool appendLength);
 // length, accepted only within the last 3 bytes of padding, else "".
 std::string data2str(const std::vector<long>& v, bool hasLength);
 
-}  // namespace xxtea
+} // namespace xxtea

@@ -1,8 +1,8 @@
 #include "BinUtils.h"
 
-#include <cstring>
-
 #include "QoCheck.h"
+
+#include <cstring>
 
 namespace ByteUtils {
 
@@ -24,12 +24,18 @@ buffer& buffer::append(const char* str)
     return *this;
 }
 
-writer::writer(void* data, int& size) : m_data(static_cast<char*>(data)), m_sizeUsed(&size), m_sizeMax(size)
+writer::writer(void* data, int& size)
+    : m_data(static_cast<char*>(data))
+    , m_sizeUsed(&size)
+    , m_sizeMax(size)
 {
     size = 0;
 }
 
-writer::writer(MEM& mem) : writer(mem.data, mem.size) {}
+writer::writer(MEM& mem)
+    : writer(mem.data, mem.size)
+{
+}
 
 MEM writer::alloc(int size)
 {
@@ -37,11 +43,11 @@ MEM writer::alloc(int size)
     // sum, and a negative one cannot move the counter back over handed-out bytes.
     QO_IF_NOT_TEXT(size >= 0 && size <= m_sizeMax - *m_sizeUsed, "m_sizeUsed + size <= m_sizeMax")
     {
-        return MEM{};
+        return MEM {};
     }
-    MEM slice{m_data + *m_sizeUsed, size};
+    MEM slice { m_data + *m_sizeUsed, size };
     *m_sizeUsed += size;
     return slice;
 }
 
-}  // namespace ByteUtils
+} // namespace ByteUtils

@@ -1,50 +1,65 @@
 #include "Md5.h"
 
+#include "QoFileAccess.h"
+
 #include <cstring>
 #include <utility>
 
-#include "QoFileAccess.h"
-
-const unsigned char CMd5::PADDING[64] = {0x80};
-const char CMd5::HEX[16] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+const unsigned char CMd5::PADDING[64] = { 0x80 };
+const char CMd5::HEX[16] = { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f' };
 
 namespace {
 
 constexpr unsigned kBlock = 64;
 constexpr unsigned kStreamChunk = 1024;
 
-inline uint32_t RotateLeft(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
-inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) | (y & ~z); }
-inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
-inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+inline uint32_t RotateLeft(uint32_t x, unsigned n)
+{
+    return (x << n) | (x >> (32 - n));
+}
+inline uint32_t F(uint32_t x, uint32_t y, uint32_t z)
+{
+    return (x & y) | (~x & z);
+}
+inline uint32_t G(uint32_t x, uint32_t y, uint32_t z)
+{
+    return (x & z) | (y & ~z);
+}
+inline uint32_t H(uint32_t x, uint32_t y, uint32_t z)
+{
+    return x ^ y ^ z;
+}
+inline uint32_t I(uint32_t x, uint32_t y, uint32_t z)
+{
+    return y ^ (x | ~z);
+}
 
 // Per-step shift amounts and sine-derived constants of RFC 1321, in step order.
-constexpr unsigned kShift[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-    5, 9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20,
-    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+constexpr unsigned kShift[64] = { 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9, 14, 20, 5,
+    9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 6, 10,
+    15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21 };
 
-constexpr uint32_t kSine[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+constexpr uint32_t kSine[64]
+    = { 0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+          0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+          0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+          0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+          0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+          0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+          0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+          0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391 };
 
 // Step k of the 64: every shift, constant and word index is a compile-time
 // value, so the compiler can unroll the whole block (a loop choosing them at
 // run time is about half as fast). v holds a, b, c, d; the step's target
 // register moves one place back each step.
-template <unsigned K>
-inline void Md5Step(uint32_t* v, const uint32_t* x)
+template <unsigned K> inline void Md5Step(uint32_t* v, const uint32_t* x)
 {
     constexpr unsigned t = (4 - K % 4) % 4;
-    constexpr unsigned word = K < 16 ? K : K < 32 ? (5 * K + 1) % 16 : K < 48 ? (3 * K + 5) % 16 : (7 * K) % 16;
+    constexpr unsigned word = K < 16 ? K
+        : K < 32                     ? (5 * K + 1) % 16
+        : K < 48                     ? (3 * K + 5) % 16
+                                     : (7 * K) % 16;
     const uint32_t b = v[(t + 1) % 4], c = v[(t + 2) % 4], d = v[(t + 3) % 4];
     uint32_t mixed;
     if constexpr (K < 16)
@@ -58,15 +73,17 @@ inline void Md5Step(uint32_t* v, const uint32_t* x)
     v[t] = b + RotateLeft(v[t] + mixed + x[word] + kSine[K], kShift[K]);
 }
 
-template <size_t... K>
-inline void AllSteps(uint32_t* v, const uint32_t* x, std::index_sequence<K...>)
+template <size_t... K> inline void AllSteps(uint32_t* v, const uint32_t* x, std::index_sequence<K...>)
 {
     (Md5Step<K>(v, x), ...);
 }
 
-}  // namespace
+} // namespace
 
-CMd5::CMd5() { Reset(); }
+CMd5::CMd5()
+{
+    Reset();
+}
 
 CMd5::CMd5(const void* data, unsigned len)
 {
@@ -134,7 +151,10 @@ void CMd5::Update(const unsigned char* data, unsigned len)
     std::memcpy(&m_buffer[index], &data[i], len - i);
 }
 
-void CMd5::Update(const void* data, unsigned len) { Update(static_cast<const unsigned char*>(data), len); }
+void CMd5::Update(const void* data, unsigned len)
+{
+    Update(static_cast<const unsigned char*>(data), len);
+}
 
 void CMd5::Update(const StringT& text)
 {
@@ -225,7 +245,7 @@ void CMd5::transform(const unsigned char* block)
 {
     uint32_t x[16];
     decode(block, x, kBlock);
-    uint32_t v[4] = {m_state[0], m_state[1], m_state[2], m_state[3]};
+    uint32_t v[4] = { m_state[0], m_state[1], m_state[2], m_state[3] };
     AllSteps(v, x, std::make_index_sequence<64>());
     for (unsigned i = 0; i < 4; ++i)
         m_state[i] += v[i];

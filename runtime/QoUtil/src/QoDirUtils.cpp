@@ -1,10 +1,9 @@
 #include "QoDirUtils.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,9 +21,10 @@ bool IsRealDir(const StringT& path)
     return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-}  // namespace
+} // namespace
 
-CQoDirUtils::CPathReader::CPathReader(const StringT& path) : m_strPath(path)
+CQoDirUtils::CPathReader::CPathReader(const StringT& path)
+    : m_strPath(path)
 {
     if (!EndsWithSeparator(m_strPath))
         m_strPath += '/';

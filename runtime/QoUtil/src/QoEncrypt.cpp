@@ -14,7 +14,7 @@ inline unsigned char RotateRight8(unsigned char b, unsigned n)
     return static_cast<unsigned char>(((b >> n) | (b << ((8 - n) & 7))) & 0xFF);
 }
 
-}  // namespace
+} // namespace
 
 CQoEncrypt::CQoEncrypt(int seed)
 {

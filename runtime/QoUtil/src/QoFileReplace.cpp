@@ -1,17 +1,16 @@
 #include "QoFileReplace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kNameAttempts = 16;
 
-std::atomic<unsigned> g_tempCounter{0};
+std::atomic<unsigned> g_tempCounter { 0 };
 
 // A new, exclusively created file in the target's folder (rename() does not
 // cross file systems); -1 when none can be made.
@@ -47,7 +46,7 @@ bool WriteAll(int fd, const char* data, size_t size, long writeLimit)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool QoReplaceFile(const StringT& path, const char* data, size_t size, long writeLimit)
 {

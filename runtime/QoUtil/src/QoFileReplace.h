@@ -3,9 +3,9 @@
 // the complete new one: the text goes to a new file beside the target, is
 // flushed to the disk and then renamed over the target.
 
-#include <cstddef>
-
 #include "StringT.h"
+
+#include <cstddef>
 
 // False, with the target untouched and no temporary file left, when any step
 // fails. `writeLimit` >= 0 makes the write stop with a full-disk error once

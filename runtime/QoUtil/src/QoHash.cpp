@@ -2,9 +2,12 @@
 
 namespace {
 
-inline uint32_t Byte(char c) { return static_cast<unsigned char>(c); }
+inline uint32_t Byte(char c)
+{
+    return static_cast<unsigned char>(c);
+}
 
-}  // namespace
+} // namespace
 
 HASH_RET_TYPE RSHash(const std::string& str)
 {

@@ -4,19 +4,17 @@
 
 #include "QoZip.h"
 
-#include <minizip/unzip.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utime.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <minizip/unzip.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 #include <vector>
 
 namespace {
@@ -24,7 +22,10 @@ namespace {
 constexpr std::size_t kCopyBlock = 8192;
 constexpr std::size_t kNameLimit = 255;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 // Absolute names, drive letters and ".." components (either separator) would
 // let an archive write outside the target folder.
@@ -118,7 +119,9 @@ int CopyEntry(unzFile zip, FILE* out, std::vector<char>& buffer)
             std::printf("error %d with zipfile in unzReadCurrentFile\n", err);
             break;
         }
-        if (err > 0 && std::fwrite(buffer.data(), 1, static_cast<std::size_t>(err), out) != static_cast<std::size_t>(err)) {
+        if (err > 0
+            && std::fwrite(buffer.data(), 1, static_cast<std::size_t>(err), out)
+                != static_cast<std::size_t>(err)) {
             std::printf("error in writing extracted file\n");
             err = UNZ_ERRNO;
             break;
@@ -133,7 +136,7 @@ int CopyEntry(unzFile zip, FILE* out, std::vector<char>& buffer)
 }
 
 int ExtractFile(unzFile zip, const std::string& root, const std::string& name, const tm_unz& date,
-                std::vector<char>& buffer)
+    std::vector<char>& buffer)
 {
     int err = unzOpenCurrentFilePassword(zip, nullptr);
     if (err != UNZ_OK) {
@@ -160,7 +163,8 @@ int ExtractCurrent(unzFile zip, const std::string& root, std::vector<char>& buff
     int err = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
     std::vector<char> raw(err == UNZ_OK ? info.size_filename + 1 : 1, '\0');
     if (err == UNZ_OK)
-        err = unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()), nullptr, 0, nullptr, 0);
+        err = unzGetCurrentFileInfo64(
+            zip, &info, raw.data(), static_cast<uLong>(raw.size()), nullptr, 0, nullptr, 0);
     if (err != UNZ_OK) {
         std::printf("error %d with zipfile in unzGetCurrentFileInfo\n", err);
         return err;
@@ -203,7 +207,7 @@ void ExtractAll(unzFile zip, const std::string& root)
     }
 }
 
-}  // namespace
+} // namespace
 
 int QoUnzip(const char* zipFile, const char* folder)
 {

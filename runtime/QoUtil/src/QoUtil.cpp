@@ -1,15 +1,5 @@
 #include "QoUtil.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <ctime>
-#include <string>
-
 #include "Md5.h"
 #include "QoCheck.h"
 #include "QoFileAccess.h"
@@ -17,6 +7,15 @@
 #include "QoXml.h"
 #include "StrRes.h"
 #include "TEvent.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 namespace {
 
@@ -37,7 +36,7 @@ long long OriginSeconds()
 
 [[maybe_unused]] const long long g_originAtLoad = OriginSeconds();
 
-std::atomic<QoTimeSource> g_timeSource{nullptr};
+std::atomic<QoTimeSource> g_timeSource { nullptr };
 
 constexpr double kBytesPerMegabyte = 1048576.0;
 
@@ -65,7 +64,7 @@ void LogWrongFontSettings()
     WriteLog("Wrong Font.ini settings!");
 }
 
-}  // namespace
+} // namespace
 
 uint32_t TimeGetTime()
 {
@@ -265,8 +264,8 @@ int32_t CQoUtil::GetHostAddrByName(const StringT& host)
     if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0)
         return -1;
     const bool hasAddress = found && found->ai_addr && found->ai_family == AF_INET;
-    const uint32_t address =
-        hasAddress ? reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr : 0;
+    const uint32_t address
+        = hasAddress ? reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr : 0;
     freeaddrinfo(found);
     if (!hasAddress)
         return -1;
@@ -290,7 +289,10 @@ StringT CQoUtil::Encrypt(const StringT& text)
     return out;
 }
 
-StringT CQoUtil::Decrypt(const StringT& text) { return Encrypt(text); }
+StringT CQoUtil::Decrypt(const StringT& text)
+{
+    return Encrypt(text);
+}
 
 StringT CQoUtil::GetServerSalt(const StringT& name, const StringT& file)
 {

@@ -1,13 +1,5 @@
 #include "QoXml.h"
 
-#include <sys/stat.h>
-
-#include <atomic>
-#include <cstdio>
-#include <deque>
-#include <memory>
-#include <new>
-
 #include "IQoMemery.h"
 #include "QoCheck.h"
 #include "QoFileAccess.h"
@@ -15,16 +7,23 @@
 #include "QoXmlPrint.h"
 #include "QoXmlType.h"
 
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+
 namespace {
 
 using RapidNode = rapidxml::xml_node<char>;
 
-std::atomic<long> g_writeLimit{-1};
+std::atomic<long> g_writeLimit { -1 };
 
 bool HasBom(const char* text)
 {
-    return static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
-        static_cast<unsigned char>(text[2]) == 0xBF;
+    return static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB
+        && static_cast<unsigned char>(text[2]) == 0xBF;
 }
 
 void LogParseFailure(const char* where, const char* what)
@@ -64,7 +63,8 @@ void CopyParsed(const rapidxml::xml_document<char>& parsed, std::vector<CQoXmlNo
         pending.pop_front();
         for (const rapidxml::xml_attribute<char>* attr = source.first_attribute(); attr;
              attr = attr->next_attribute())
-            target.AppendAttr(StringT(attr->name(), attr->name_size()), StringT(attr->value(), attr->value_size()));
+            target.AppendAttr(
+                StringT(attr->name(), attr->name_size()), StringT(attr->value(), attr->value_size()));
         for (const RapidNode* child = source.first_node(); child; child = child->next_sibling()) {
             CQoXmlNode* node = NewNodeFrom(*child);
             target.AppendNode(node);
@@ -74,12 +74,17 @@ void CopyParsed(const rapidxml::xml_document<char>& parsed, std::vector<CQoXmlNo
     }
 }
 
-}  // namespace
+} // namespace
 
-CQoXmlNode::CQoXmlNode(int type) : m_nType(type) {}
+CQoXmlNode::CQoXmlNode(int type)
+    : m_nType(type)
+{
+}
 
 CQoXmlNode::CQoXmlNode(const StringT& name, const StringT& value)
-    : m_strName(name), m_strValue(value), m_nType(QOXML_ELEMENT)
+    : m_strName(name)
+    , m_strValue(value)
+    , m_nType(QOXML_ELEMENT)
 {
 }
 
@@ -189,7 +194,9 @@ void CQoXmlNode::RemoveAllAttr()
 }
 
 CQoXmlDoc::CQoXmlDoc(bool bSetting1, bool bSetting2)
-    : CQoXmlNode(QOXML_DOCUMENT), m_bSetting1(bSetting1), m_bSetting2(bSetting2)
+    : CQoXmlNode(QOXML_DOCUMENT)
+    , m_bSetting1(bSetting1)
+    , m_bSetting2(bSetting2)
 {
 }
 

@@ -21,12 +21,24 @@ void Expand(const StringT& text, char keep, StringT& out)
             continue;
         }
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += c; break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
 }
@@ -124,7 +136,7 @@ void PrintNode(const CQoXmlNode& node, int indent, StringT& out)
     out += '\n';
 }
 
-}  // namespace
+} // namespace
 
 void QoXmlPrint(const CQoXmlNode& node, StringT& out)
 {

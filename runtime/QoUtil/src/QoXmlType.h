@@ -2,9 +2,9 @@
 // Node types between the framework's tree and rapidxml's. Both number them
 // alike; anything unknown is treated as data.
 
-#include <rapidxml/rapidxml.hpp>
-
 #include "QoXml.h"
+
+#include <rapidxml/rapidxml.hpp>
 
 inline bool QoXmlKnownType(int type)
 {

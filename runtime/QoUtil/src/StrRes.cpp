@@ -1,13 +1,13 @@
 #include "StrRes.h"
 
+#include "IQoMemery.h"
+#include "QoCheck.h"
+#include "QoFileAccess.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-
-#include "IQoMemery.h"
-#include "QoCheck.h"
-#include "QoFileAccess.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ uint32_t ReadId(const StringT& text)
     return static_cast<uint32_t>(static_cast<int>(std::strtol(text.c_str(), nullptr, 10)));
 }
 
-}  // namespace
+} // namespace
 
 CStrRes* CStrRes::CreateCurrent()
 {

@@ -1,8 +1,8 @@
 #include "Utf8.h"
 
-#include <cerrno>
-
 #include "QoCheck.h"
+
+#include <cerrno>
 
 namespace Qo {
 namespace Utf8 {
@@ -48,9 +48,12 @@ const StringT& ConvertShared(const CConv& conv, const StringT& input, size_t ini
     return result;
 }
 
-}  // namespace
+} // namespace
 
-CConv::CConv(const char* szTo, const char* szFrom) : m_hConv(iconv_open(szTo, szFrom)) {}
+CConv::CConv(const char* szTo, const char* szFrom)
+    : m_hConv(iconv_open(szTo, szFrom))
+{
+}
 
 CConv::~CConv()
 {
@@ -71,5 +74,5 @@ const StringT& ToAnsi(const StringT& utf8)
     return ConvertShared(s_conv, utf8, utf8.size());
 }
 
-}  // namespace Utf8
-}  // namespace Qo
+} // namespace Utf8
+} // namespace Qo

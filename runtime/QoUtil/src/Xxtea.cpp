@@ -71,7 +71,7 @@ void DecryptWords(Words& v, const uint32_t k[4])
     }
 }
 
-}  // namespace
+} // namespace
 
 std::vector<long> str2data(const std::string& s, bool appendLength)
 {
@@ -132,4 +132,4 @@ std::string decrypt(const std::string& data, const std::string& key)
     return data2str(FromWords(v), true);
 }
 
-}  // namespace xxtea
+} // namespace xxtea

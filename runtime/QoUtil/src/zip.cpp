@@ -2,16 +2,14 @@
 // 4 KiB windows, so their memory use beyond the result does not grow with the
 // input.
 
+#include "QoCheck.h"
 #include "QoZip.h"
-
-#include <zlib.h>
+#include "QuickLZBlock.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
-
-#include "QoCheck.h"
-#include "QuickLZBlock.h"
+#include <zlib.h>
 
 namespace {
 
@@ -27,11 +25,11 @@ std::size_t ClaimedBlockLength(const unsigned char* block)
 {
     if (!(block[0] & 2))
         return block[1];
-    return std::size_t(block[1]) | std::size_t(block[2]) << 8 | std::size_t(block[3]) << 16 |
-           std::size_t(block[4]) << 24;
+    return std::size_t(block[1]) | std::size_t(block[2]) << 8 | std::size_t(block[3]) << 16
+        | std::size_t(block[4]) << 24;
 }
 
-}  // namespace
+} // namespace
 
 namespace Qo {
 namespace Zlib {
@@ -41,7 +39,7 @@ StringT Deflate(const StringT& data)
     StringT out;
     if (data.empty())
         return out;
-    z_stream strm{};
+    z_stream strm {};
     if (deflateInit(&strm, Z_DEFAULT_COMPRESSION) != Z_OK)
         return out;
     unsigned char window[kWindow];
@@ -74,7 +72,7 @@ StringT Inflate(const StringT& data)
     StringT out;
     if (data.empty())
         return out;
-    z_stream strm{};
+    z_stream strm {};
     if (inflateInit(&strm) != Z_OK)
         return out;
     unsigned char window[kWindow];
@@ -102,7 +100,7 @@ StringT Inflate(const StringT& data)
     return out;
 }
 
-}  // namespace Zlib
+} // namespace Zlib
 
 namespace QuickLZ {
 
@@ -139,13 +137,14 @@ StringT Inflate(const StringT& str)
         QO_ASSERT(pos <= str.size());
         std::size_t blockLength = 0;
         std::size_t decodedLength = 0;
-        if (pos > str.size() || !QlzReadHeader(block, avail, &blockLength, &decodedLength) ||
-            decodedLength / kQuickLZMaxRatio > blockLength)
+        if (pos > str.size() || !QlzReadHeader(block, avail, &blockLength, &decodedLength)
+            || decodedLength / kQuickLZMaxRatio > blockLength)
             break;
         const std::size_t start = out.size();
         out.resize(start + decodedLength);
-        if (QlzDecompressBlock(block, blockLength, reinterpret_cast<unsigned char*>(&out[start]), decodedLength) !=
-            decodedLength) {
+        if (QlzDecompressBlock(
+                block, blockLength, reinterpret_cast<unsigned char*>(&out[start]), decodedLength)
+            != decodedLength) {
             out.resize(start);
             break;
         }
@@ -153,5 +152,5 @@ StringT Inflate(const StringT& str)
     return out;
 }
 
-}  // namespace QuickLZ
-}  // namespace Qo
+} // namespace QuickLZ
+} // namespace Qo

@@ -1,7 +1,6 @@
 #include <android/log.h>
 #include <android/log_capture.h>
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@ struct Entry {
 
 void Collect(int prio, const char* tag, const char* text, void* context)
 {
-    static_cast<std::vector<Entry>*>(context)->push_back({prio, tag, text});
+    static_cast<std::vector<Entry>*>(context)->push_back({ prio, tag, text });
 }
 
 // What one write puts on standard error.
@@ -26,7 +25,7 @@ std::string StderrOf(int prio, const char* tag, const char* text)
     return ::testing::internal::GetCapturedStderr();
 }
 
-}  // namespace
+} // namespace
 
 TEST(AndroidLog, StderrLineCarriesPriorityLetterAndTag)
 {
@@ -35,17 +34,17 @@ TEST(AndroidLog, StderrLineCarriesPriorityLetterAndTag)
         const char* expected;
     };
     const Case cases[] = {
-        {ANDROID_LOG_VERBOSE, "V/QoLog: text\n"},
-        {ANDROID_LOG_DEBUG, "D/QoLog: text\n"},
-        {ANDROID_LOG_INFO, "I/QoLog: text\n"},
-        {ANDROID_LOG_WARN, "W/QoLog: text\n"},
-        {ANDROID_LOG_ERROR, "E/QoLog: text\n"},
-        {ANDROID_LOG_FATAL, "F/QoLog: text\n"},
-        {ANDROID_LOG_SILENT, "S/QoLog: text\n"},
-        {ANDROID_LOG_UNKNOWN, "?/QoLog: text\n"},
-        {ANDROID_LOG_DEFAULT, "?/QoLog: text\n"},
-        {42, "?/QoLog: text\n"},
-        {-1, "?/QoLog: text\n"},
+        { ANDROID_LOG_VERBOSE, "V/QoLog: text\n" },
+        { ANDROID_LOG_DEBUG, "D/QoLog: text\n" },
+        { ANDROID_LOG_INFO, "I/QoLog: text\n" },
+        { ANDROID_LOG_WARN, "W/QoLog: text\n" },
+        { ANDROID_LOG_ERROR, "E/QoLog: text\n" },
+        { ANDROID_LOG_FATAL, "F/QoLog: text\n" },
+        { ANDROID_LOG_SILENT, "S/QoLog: text\n" },
+        { ANDROID_LOG_UNKNOWN, "?/QoLog: text\n" },
+        { ANDROID_LOG_DEFAULT, "?/QoLog: text\n" },
+        { 42, "?/QoLog: text\n" },
+        { -1, "?/QoLog: text\n" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(StderrOf(c.prio, "QoLog", "text"), c.expected) << c.prio;
@@ -73,7 +72,7 @@ TEST(AndroidLog, CaptureSeesEveryEntryAndQuietSilencesStderr)
     AndroidLogSetCapture(&Collect, &entries, false);
     EXPECT_EQ(StderrOf(ANDROID_LOG_DEBUG, "Loud", "heard"), "D/Loud: heard\n");
 
-    AndroidLogSetCapture(nullptr, nullptr, true);  // quiet only applies while capturing
+    AndroidLogSetCapture(nullptr, nullptr, true); // quiet only applies while capturing
     EXPECT_EQ(StderrOf(ANDROID_LOG_INFO, "After", "free"), "I/After: free\n");
 
     ASSERT_EQ(entries.size(), 3u);

@@ -1,19 +1,22 @@
-#include <gtest/gtest.h>
-
 #include "engine/Application.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 class TestApp : public engine::Application {
 public:
-    explicit TestApp(bool launches) : m_launches(launches) {}
+    explicit TestApp(bool launches)
+        : m_launches(launches)
+    {
+    }
     bool applicationDidFinishLaunching() override
     {
         ++launchCalls;
         return m_launches;
     }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
+    void applicationDidEnterBackground() override { }
+    void applicationWillEnterForeground() override { }
 
     int launchCalls = 0;
 
@@ -21,7 +24,7 @@ private:
     bool m_launches;
 };
 
-}  // namespace
+} // namespace
 
 TEST(Application, RunAnswersTheLaunch)
 {

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "engine/Audio.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "engine/Audio.h"
 
 namespace {
 
@@ -11,7 +10,7 @@ using State = engine::SimpleAudioEngine::MusicState;
 
 struct MusicCase {
     const char* name;
-    std::vector<std::string> steps;  // "play X", "stop", "pause", "resume"
+    std::vector<std::string> steps; // "play X", "stop", "pause", "resume"
     State state;
     std::string path;
 };
@@ -30,7 +29,7 @@ void Apply(engine::SimpleAudioEngine* audio, const std::string& step)
         ADD_FAILURE() << "unknown step " << step;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SimpleAudioEngine, BackgroundMusicStateMachine)
 {

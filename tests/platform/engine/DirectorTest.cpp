@@ -1,17 +1,21 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
+#include "engine/Director.h"
 
 #include "TempDir.h"
-#include "engine/Director.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
 // A scene node that notes its visits and its destruction.
 class TracingNode : public engine::Node {
 public:
-    TracingNode(std::vector<std::string>* trace, std::string name) : m_trace(trace), m_name(std::move(name)) {}
+    TracingNode(std::vector<std::string>* trace, std::string name)
+        : m_trace(trace)
+        , m_name(std::move(name))
+    {
+    }
     ~TracingNode() override { m_trace->push_back("delete " + m_name); }
     void visit() override
     {
@@ -40,7 +44,7 @@ protected:
     std::vector<std::string> trace;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Director, IsCreatedOnFirstUseAndDestroyedWithItsSceneAndView)
 {
@@ -127,9 +131,8 @@ TEST_F(Director, MainLoopTicksLoadsThenVisitsTheScene)
         deltas.push_back(dt);
         trace.push_back("tick");
     });
-    director->getTextureCache()->addImageAsync(dir / "a.png", [&](engine::Texture* texture) {
-        trace.push_back(texture ? "loaded" : "load failed");
-    });
+    director->getTextureCache()->addImageAsync(dir / "a.png",
+        [&](engine::Texture* texture) { trace.push_back(texture ? "loaded" : "load failed"); });
 
     director->mainLoop();
 

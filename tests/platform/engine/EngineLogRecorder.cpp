@@ -7,9 +7,10 @@ namespace {
 
 std::vector<EngineLogRecorder::Call>* s_calls = nullptr;
 
-}  // namespace
+} // namespace
 
-EngineLogRecorder::EngineLogRecorder() : m_previous(engine::GetLogHook())
+EngineLogRecorder::EngineLogRecorder()
+    : m_previous(engine::GetLogHook())
 {
     s_calls = &m_calls;
     engine::SetLogHook(&EngineLogRecorder::Hook);

@@ -2,16 +2,16 @@
 // Installs a recording hook as the engine's log hook while it lives and puts
 // the previous hook back afterwards.
 
+#include "engine/Log.h"
+
 #include <string>
 #include <vector>
-
-#include "engine/Log.h"
 
 class EngineLogRecorder {
 public:
     struct Call {
-        std::string format;  // the format the engine handed to the hook
-        std::string text;    // what the hook formats from it
+        std::string format; // the format the engine handed to the hook
+        std::string text; // what the hook formats from it
     };
 
     EngineLogRecorder();

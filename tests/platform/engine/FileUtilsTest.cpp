@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
+#include "engine/FileUtils.h"
 
 #include "TempDir.h"
-#include "engine/FileUtils.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 TEST(FileUtils, GetFileDataReadsTheWholeFile)
 {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/GLView.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -36,7 +36,7 @@ void ExpectCase(const engine::GLView& view, const PolicyCase& c)
     EXPECT_FLOAT_EQ(visible.height, c.visibleH);
 }
 
-}  // namespace
+} // namespace
 
 TEST(GLView, PoliciesScaleTheDesignResolutionOntoTheFrame)
 {

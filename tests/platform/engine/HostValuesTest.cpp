@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/HostValues.h"
+
+#include <gtest/gtest.h>
 
 TEST(HostValues, OneRecordForTheProcess)
 {

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
+#include "engine/Log.h"
+
+#include "EngineLogRecorder.h"
 
 #include <android/log.h>
 #include <android/log_capture.h>
-
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "EngineLogRecorder.h"
-#include "engine/Log.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ void CollectPlatform(int prio, const char* tag, const char* text, void* context)
     static_cast<std::vector<PlatformEntry>*>(context)->push_back(PlatformEntry { prio, tag, text });
 }
 
-}  // namespace
+} // namespace
 
 TEST(EngineLog, HookGetsTheFormattedTextAsData)
 {

@@ -1,20 +1,23 @@
-#include <gtest/gtest.h>
-
 #include "engine/Node.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 // Counts its own destruction.
 class CountedNode : public engine::Node {
 public:
-    explicit CountedNode(int* destroyed) : m_destroyed(destroyed) {}
+    explicit CountedNode(int* destroyed)
+        : m_destroyed(destroyed)
+    {
+    }
     ~CountedNode() override { ++*m_destroyed; }
 
 private:
     int* m_destroyed;
 };
 
-}  // namespace
+} // namespace
 
 TEST(Node, VisitCountsEveryNodeOfTheTreeEachTime)
 {

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "engine/Scheduler.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "engine/Scheduler.h"
 
 TEST(Scheduler, UpdateCallsEveryCallbackWithDeltaAndCountsTicks)
 {
@@ -87,7 +86,7 @@ TEST(Scheduler, ChangesMadeDuringATickApplyAsTheTickGoesOn)
 {
     struct Case {
         const char* name;
-        int action;  // 0: unschedule the later callback, 1: unscheduleAll, 2: schedule a new one
+        int action; // 0: unschedule the later callback, 1: unscheduleAll, 2: schedule a new one
         int laterRunsInFirstTick;
         int addedRunsInFirstTick;
     };

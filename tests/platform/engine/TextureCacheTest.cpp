@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
+#include "engine/TextureCache.h"
 
 #include "EngineLogRecorder.h"
 #include "TempDir.h"
-#include "engine/TextureCache.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -14,7 +14,7 @@ std::string Text(const engine::Texture* texture)
     return texture ? std::string(texture->bytes.begin(), texture->bytes.end()) : std::string("<null>");
 }
 
-}  // namespace
+} // namespace
 
 TEST(TextureCache, AddImageReadsTheFileOnceAndCachesItByPath)
 {

@@ -19,5 +19,6 @@ typedef enum android_LogPriority {
 // Writes one entry; answers the number of bytes of the entry (1 or more), or a
 // negative value on failure.
 int __android_log_write(int prio, const char* tag, const char* text);
-int __android_log_print(int prio, const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int __android_log_print(int prio, const char* tag, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 int __android_log_vprint(int prio, const char* tag, const char* format, va_list args);

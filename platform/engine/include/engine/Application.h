@@ -19,4 +19,4 @@ public:
     virtual void applicationWillEnterForeground() = 0;
 };
 
-}  // namespace engine
+} // namespace engine

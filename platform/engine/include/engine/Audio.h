@@ -25,4 +25,4 @@ private:
     std::string m_path;
 };
 
-}  // namespace engine
+} // namespace engine

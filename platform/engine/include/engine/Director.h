@@ -2,12 +2,12 @@
 // The director: owns the GL view, the running scene, the scheduler and the
 // caches, and draws one frame when asked. Game thread only.
 
-#include <cstdint>
-
 #include "engine/GLView.h"
 #include "engine/Node.h"
 #include "engine/Scheduler.h"
 #include "engine/TextureCache.h"
+
+#include <cstdint>
 
 namespace engine {
 
@@ -69,4 +69,4 @@ private:
     SpriteFrameCache m_frameCache;
 };
 
-}  // namespace engine
+} // namespace engine

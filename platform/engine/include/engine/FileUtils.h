@@ -22,4 +22,4 @@ private:
     bool m_popupNotify = true;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -10,7 +10,11 @@ struct Size {
     float width = 0;
     float height = 0;
     Size() = default;
-    Size(float w, float h) : width(w), height(h) {}
+    Size(float w, float h)
+        : width(w)
+        , height(h)
+    {
+    }
 };
 
 enum class ResolutionPolicy {
@@ -22,7 +26,10 @@ enum class ResolutionPolicy {
 
 class GLView {
 public:
-    explicit GLView(const std::string& name) : m_name(name) {}
+    explicit GLView(const std::string& name)
+        : m_name(name)
+    {
+    }
     const std::string& getName() const { return m_name; }
 
     void setFrameSize(float width, float height);
@@ -48,4 +55,4 @@ private:
     float m_scaleY = 1;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -20,4 +20,4 @@ struct HostValues {
 // The process's stored values (game thread only).
 HostValues& GetHostValues();
 
-}  // namespace engine
+} // namespace engine

@@ -26,4 +26,4 @@ public:
         JniMethodInfo& info, const char* className, const char* methodName, const char* signature);
 };
 
-}  // namespace engine
+} // namespace engine

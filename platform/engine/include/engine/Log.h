@@ -11,4 +11,4 @@ LogHook GetLogHook();
 // Reports through the hook; script and file texts belong in the arguments.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-}  // namespace engine
+} // namespace engine

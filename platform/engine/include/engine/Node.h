@@ -36,4 +36,4 @@ public:
     static Scene* create() { return new Scene(); }
 };
 
-}  // namespace engine
+} // namespace engine

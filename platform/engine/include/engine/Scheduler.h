@@ -39,4 +39,4 @@ private:
     int m_updateDepth = 0;
 };
 
-}  // namespace engine
+} // namespace engine

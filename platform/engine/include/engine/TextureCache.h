@@ -58,4 +58,4 @@ private:
     std::map<std::string, std::string> m_frames;
 };
 
-}  // namespace engine
+} // namespace engine
