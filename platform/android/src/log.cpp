@@ -9,6 +9,8 @@
 
 namespace {
 
+// Guards the capture hook, its context and the quiet flag, and keeps each
+// stderr line whole. A std::mutex: this library sits below QoBase's CQoLock.
 std::mutex g_logMutex;
 AndroidLogCapture g_capture = nullptr;
 void* g_captureContext = nullptr;

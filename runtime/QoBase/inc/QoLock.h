@@ -21,8 +21,8 @@ public:
     pthread_mutex_t* GetMutex() { return &m_mutex; }
 
 private:
-    volatile int32_t m_nHold;
-    pthread_mutex_t m_mutex;
+    volatile int32_t m_nHold; // holds counted through this object; changed only with m_mutex held
+    pthread_mutex_t m_mutex; // what it guards is said where each CQoLock is declared
 };
 
 // Holds a CQoLock for its scope; unlocks on every way out, exceptions included.

@@ -17,8 +17,12 @@ constexpr size_t kMessageSize = 1024;
 constexpr int kRingSlots = 5;
 constexpr size_t kEngineMessageSize = 16384;
 
-// All log state is process-wide; g_logMutex keeps each message whole across
-// the network, HTTP and game threads.
+// Guards the log state below (all but the script trace hook, which only the
+// game thread touches) and keeps each message whole across the network, HTTP
+// and game threads. A std::mutex rather than a CQoLock: it is constant-
+// initialised and its destructor does nothing, so the lock is sound for a
+// message from another file's static initialiser or from exit-time teardown;
+// a namespace-scope CQoLock is built and destroyed in this file's turn.
 std::mutex g_logMutex;
 StringT g_logFolder;
 char g_message[kMessageSize];

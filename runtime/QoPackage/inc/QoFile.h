@@ -62,6 +62,6 @@ private:
     StringT m_strName;
     CQoPackage* m_pPackage;
     std::set<CQoFileHandle*> m_setHandles;
-    CQoLock m_lock;
+    CQoLock m_lock; // guards m_setHandles
     const CQoPackageMgr& m_mgr;
 };

@@ -84,7 +84,7 @@ private:
     int32_t m_nCount;
     // The path being read, for diagnostics; written under m_lock.
     const char* m_lpNameInProgress;
-    CQoLock m_lock;
+    CQoLock m_lock; // guards m_pFile's position from seek to read, and m_lpNameInProgress
     StringT m_strFolder;
     uint64_t m_uFileLength;
 };
