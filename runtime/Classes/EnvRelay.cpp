@@ -6,7 +6,7 @@
 #include "GameSystem/EnvCallbackFunc.h"
 #include "IQoMemery.h"
 #include "QoCheck.h"
-#include "QoUtil.h"
+#include "QoTime.h"
 
 #include <engine/Texture2D.h>
 #include <new>

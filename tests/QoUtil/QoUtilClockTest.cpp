@@ -1,7 +1,9 @@
-#include "QoUtil.h"
+#include "QoTime.h"
 
-#include <atomic>
+#include <cstdint>
+#include <future>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,33 +19,63 @@ uint32_t FakeClock()
 } // namespace
 
 // Readers on other threads see either the real clock or the replacement, never
-// anything torn, while the source is swapped under them.
+// anything else, while the source is swapped under them. Every side does a
+// fixed amount of work: each reader takes one reading while the replacement is
+// known to be set, a fixed number during the swaps, and one once the real clock
+// is known to be back.
 TEST(TimeGetTime, SourceSwapIsSafeFromOtherThreads)
 {
-    std::atomic<bool> stop { false };
-    std::atomic<int> fakeSeen { 0 };
-    std::atomic<int> odd { 0 };
+    constexpr int kReaders = 4;
+    constexpr uint32_t kReads = 20000;
+    constexpr uint32_t kSwaps = 2000;
+    struct Tally {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        uint32_t other = 0; // neither the replacement nor a real reading
+    };
+    std::vector<Tally> tallies(kReaders);
+    std::promise<void> fakeSet;
+    std::promise<void> realBack;
+    const std::shared_future<void> fakeIsSet = fakeSet.get_future().share();
+    const std::shared_future<void> realIsBack = realBack.get_future().share();
+    std::vector<std::promise<void>> firstTaken(kReaders);
+    std::vector<std::future<void>> firstIsTaken;
+    for (std::promise<void>& taken : firstTaken)
+        firstIsTaken.push_back(taken.get_future());
     std::vector<std::thread> readers;
-    for (int i = 0; i < 4; ++i) {
-        readers.emplace_back([&] {
-            while (!stop.load()) {
+    QoSetTimeSource(&FakeClock);
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&, r] {
+            Tally& tally = tallies[r];
+            fakeIsSet.wait();
+            tally.first = TimeGetTime();
+            firstTaken[r].set_value();
+            for (uint32_t i = 0; i < kReads; ++i) {
+                // The real clock counts from the library's load: far below kFake.
                 const uint32_t now = TimeGetTime();
-                if (now == kFake)
-                    fakeSeen.fetch_add(1);
-                else if (now > kFake)
-                    odd.fetch_add(1);
+                if (now > kFake)
+                    ++tally.other;
             }
+            realIsBack.wait();
+            tally.last = TimeGetTime();
         });
     }
-    for (int round = 0; round < 2000 || fakeSeen.load() == 0; ++round) {
-        QoSetTimeSource(&FakeClock);
-        std::this_thread::yield();
+    fakeSet.set_value();
+    for (std::future<void>& taken : firstIsTaken)
+        taken.wait();
+    for (uint32_t i = 0; i < kSwaps; ++i) {
         QoSetTimeSource(nullptr);
+        QoSetTimeSource(&FakeClock);
     }
-    stop.store(true);
+    QoSetTimeSource(nullptr);
+    realBack.set_value();
     for (std::thread& reader : readers)
         reader.join();
-    QoSetTimeSource(nullptr);
-    EXPECT_GT(fakeSeen.load(), 0);
-    EXPECT_EQ(odd.load(), 0);
+
+    for (int r = 0; r < kReaders; ++r) {
+        SCOPED_TRACE("reader " + std::to_string(r));
+        EXPECT_EQ(tallies[r].first, kFake);
+        EXPECT_LT(tallies[r].last, kFake);
+        EXPECT_EQ(tallies[r].other, 0u);
+    }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The utility singleton: shared clock, platform id, the host's memory record,
-// host-name resolution with a cache, date splitting, the string resources, the
-// default font, the GBK lead-byte test and the salted request keys.
+// The utility singleton: platform id, the host's memory record, host-name
+// resolution with a cache, date splitting, the string resources, the default
+// font, the GBK lead-byte test and the salted request keys. The shared clock
+// is QoTime.h's.
 
 #include "StringT.h"
 #include "TSingleton.h"
@@ -12,14 +13,6 @@
 
 class CQoEvtSet;
 class QoEvtFunc;
-
-// Milliseconds since the library was loaded (wraps after about 49.7 days).
-// Safe from any thread.
-uint32_t TimeGetTime();
-
-// Test seam: replaces the clock behind TimeGetTime; null restores the real one.
-using QoTimeSource = uint32_t (*)();
-void QoSetTimeSource(QoTimeSource source);
 
 // h = h * 33 + byte over the unsigned bytes of a NUL-terminated text, 32-bit
 // wrap-around; the empty text (and null) give 0.
@@ -95,7 +88,8 @@ public:
     static bool ParseTime(unsigned long long seconds, S_QODATE& out);
     // IPv4 address in network byte order, cached per name; -1 when unresolvable
     // (nothing cached then). Blocks on the resolver. The cache takes no lock:
-    // one thread at a time (the network thread when it connects).
+    // only the socket layer uses it, on the game thread when it connects; the
+    // HTTP service resolves on its own threads through its own locked cache.
     int32_t GetHostAddrByName(const StringT& host);
 
     // Every byte XORed with the build's key byte; each undoes the other and itself.
