@@ -209,6 +209,26 @@ TEST_F(MemoryTest, MissingTracker)
     ASSERT_TRUE(IQoMemery::CreateInstance("Unit"));
 }
 
+// Leak reports must name the code that asked for a raw block, not the helper.
+TEST_F(MemoryTest, RawBlocksRecordTheCallersFileAndLine)
+{
+    m_memory->EnableDumpMemeryLeak(true);
+    const uint32_t line = __LINE__ + 1;
+    void* block = QO_ALLOC_BYTES(24);
+    ASSERT_NE(block, nullptr);
+    const Lines expected { BeginLine("Unit"), LeakLine(block, 24, line, QO_SOURCE_PATH), EndLine("Unit") };
+    EXPECT_EQ(Report(), expected);
+    QoFreeBytes(block);
+    EXPECT_TRUE(Report().empty());
+
+    IQoMemery::ReleaseInstance();
+    LogCapture log;
+    EXPECT_EQ(QO_ALLOC_BYTES(8), nullptr);
+    QoFreeBytes(nullptr); // does not look for the tracker
+    EXPECT_EQ(log.Lines(), Lines { MemoryAssertLine("s_lpQoMemery", 1) });
+    ASSERT_TRUE(IQoMemery::CreateInstance("Unit"));
+}
+
 TEST_F(MemoryTest, ConcurrentAllocAndFreeKeepTheTableExact)
 {
     m_memory->EnableDumpMemeryLeak(true);

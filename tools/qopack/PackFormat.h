@@ -7,7 +7,10 @@
 //   index   (N x 16)    0: id   4: data offset   8: size   12: CRC-32 of the file's bytes
 //
 // The runtime reader ignores the magic and the fourth entry word; qopack fills
-// them so `verify` can tell its own packages and check their contents.
+// them so `verify` can tell its own packages and check their contents. Words
+// are read and written with QoGetLe32 / QoPutLe32.
+
+#include "QoBytes.h"
 
 #include <cstdint>
 
@@ -23,18 +26,5 @@ struct PackEntry {
     uint32_t size = 0;
     uint32_t crc = 0;
 };
-
-inline uint32_t GetLe32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline void PutLe32(unsigned char* p, uint32_t value)
-{
-    p[0] = static_cast<unsigned char>(value);
-    p[1] = static_cast<unsigned char>(value >> 8);
-    p[2] = static_cast<unsigned char>(value >> 16);
-    p[3] = static_cast<unsigned char>(value >> 24);
-}
 
 } // namespace qopack

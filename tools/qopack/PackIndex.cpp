@@ -17,8 +17,8 @@ bool ReadPackIndex(const PackSource& source, PackIndex& index, std::string& erro
         return false;
     }
     std::memcpy(index.magic, header, sizeof(index.magic));
-    index.count = static_cast<int32_t>(GetLe32(header + 4));
-    index.indexOffset = GetLe32(header + 8);
+    index.count = static_cast<int32_t>(QoGetLe32(header + 4));
+    index.indexOffset = QoGetLe32(header + 8);
     if (index.count < 0) {
         error = StringT().Format("header: entry count %d is negative", index.count);
         return false;
@@ -42,7 +42,8 @@ bool ReadPackIndex(const PackSource& source, PackIndex& index, std::string& erro
     index.entries.resize(static_cast<size_t>(index.count));
     for (size_t i = 0; i < index.entries.size(); ++i) {
         const unsigned char* raw = table.data() + i * kEntrySize;
-        index.entries[i] = PackEntry { GetLe32(raw), GetLe32(raw + 4), GetLe32(raw + 8), GetLe32(raw + 12) };
+        index.entries[i]
+            = PackEntry { QoGetLe32(raw), QoGetLe32(raw + 4), QoGetLe32(raw + 8), QoGetLe32(raw + 12) };
     }
     return true;
 }

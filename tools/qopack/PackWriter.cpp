@@ -90,15 +90,15 @@ bool WriteIndex(
     std::vector<unsigned char> table(entries.size() * kEntrySize);
     for (size_t i = 0; i < entries.size(); ++i) {
         unsigned char* raw = table.data() + i * kEntrySize;
-        PutLe32(raw, entries[i].id);
-        PutLe32(raw + 4, entries[i].offset);
-        PutLe32(raw + 8, entries[i].size);
-        PutLe32(raw + 12, entries[i].crc);
+        QoPutLe32(raw, entries[i].id);
+        QoPutLe32(raw + 4, entries[i].offset);
+        QoPutLe32(raw + 8, entries[i].size);
+        QoPutLe32(raw + 12, entries[i].crc);
     }
     unsigned char header[kHeaderSize];
     std::memcpy(header, kMagic, sizeof(kMagic));
-    PutLe32(header + 4, static_cast<uint32_t>(entries.size()));
-    PutLe32(header + 8, static_cast<uint32_t>(indexOffset));
+    QoPutLe32(header + 4, static_cast<uint32_t>(entries.size()));
+    QoPutLe32(header + 8, static_cast<uint32_t>(indexOffset));
     return out.Write(table.data(), table.size(), error) && out.WriteAt(0, header, sizeof(header), error);
 }
 

@@ -1,5 +1,7 @@
 #include "TableFormat.h"
 
+#include "QoBytes.h"
+
 namespace qotable {
 
 namespace {
@@ -49,21 +51,19 @@ bool TypeFromName(const std::string& name, KFDB_FIELD_TYPE& type)
 
 void PutU32(std::string& out, uint32_t value)
 {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    unsigned char bytes[4];
+    QoPutLe32(bytes, value);
+    out.append(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
 
 void PutU32At(std::string& out, size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    QoPutLe32(reinterpret_cast<unsigned char*>(&out[offset]), value);
 }
 
 uint32_t GetU32(const char* at)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(at);
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8)
-        | (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    return QoGetLe32(reinterpret_cast<const unsigned char*>(at));
 }
 
 } // namespace qotable

@@ -1,6 +1,7 @@
 #include "KFDBFileImpl.h"
 
 #include "IQoMemery.h"
+#include "QoBytes.h"
 #include "QoCheck.h"
 #include "QoFileAccess.h"
 
@@ -17,11 +18,10 @@ constexpr char kSignature[] = "COPYRIGHT@SQL1"; // with its NUL: the first 15 by
 // The column type CompareData uses; set just before each key search.
 KFDB_FIELD_TYPE s_eCompareType = T_CHAR;
 
+// Header words, cells and keys come as char or void pointers.
 uint32_t ReadU32(const void* at)
 {
-    const unsigned char* p = static_cast<const unsigned char*>(at);
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-        | static_cast<uint32_t>(p[3]) << 24;
+    return QoGetLe32(static_cast<const unsigned char*>(at));
 }
 
 // One past the last NUL of a string block (0 when it has none): exactly the
@@ -193,10 +193,7 @@ int KFDBFileImpl::OpenFromMemory(const char* data, unsigned length)
     // than its header holds column names or records.
     const unsigned recordBytes = recordCount * m_uRecordSize;
     const unsigned blockBytes = recordBytes + stringsLen;
-    IQoMemery* memory = IQoMemery::GetInstance();
-    unsigned char* block = memory
-        ? static_cast<unsigned char*>(memory->AllocBytes(blockBytes + 1, QO_SOURCE_PATH, __LINE__))
-        : nullptr;
+    unsigned char* block = static_cast<unsigned char*>(QO_ALLOC_BYTES(blockBytes + 1));
     Destory();
     if (!block)
         return KFDB_ERR_MEMORY;
@@ -254,10 +251,7 @@ int KFDBFileImpl::Reload()
 
 void KFDBFileImpl::Destory()
 {
-    if (m_lpData) {
-        if (IQoMemery* memory = IQoMemery::GetInstance())
-            memory->DeallocBytes(m_lpData);
-    }
+    QoFreeBytes(m_lpData);
     m_lpData = nullptr;
     m_lpRecords = nullptr;
     m_lpStrings = nullptr;
@@ -296,8 +290,8 @@ const void* KFDBFileImpl::GetRecord(unsigned key) const
     {
         return nullptr;
     }
-    unsigned char bytes[4] = { static_cast<unsigned char>(key), static_cast<unsigned char>(key >> 8),
-        static_cast<unsigned char>(key >> 16), static_cast<unsigned char>(key >> 24) };
+    unsigned char bytes[4];
+    QoPutLe32(bytes, key);
     return GetDataRecord(bytes);
 }
 

@@ -69,3 +69,24 @@ template <class T> void QoDelete(T* object)
 
 // QO_NEW(Type, args...): tracked allocation recording this file and line.
 #define QO_NEW(T, ...) ::QoNewAt<T>(QO_SOURCE_PATH, __LINE__, ##__VA_ARGS__)
+
+// Allocates `size` raw bytes through the tracker; null when there is no
+// tracker or the allocation fails.
+inline void* QoAllocBytesAt(uint32_t size, const char* file, uint32_t line)
+{
+    IQoMemery* memory = IQoMemery::GetInstance();
+    return memory ? memory->AllocBytes(size, file, line) : nullptr;
+}
+
+// Releases a block from QO_ALLOC_BYTES; null does nothing (and does not look
+// for the tracker).
+inline void QoFreeBytes(void* block)
+{
+    if (!block)
+        return;
+    if (IQoMemery* memory = IQoMemery::GetInstance())
+        memory->DeallocBytes(block);
+}
+
+// QO_ALLOC_BYTES(size): a raw tracked block recording this file and line.
+#define QO_ALLOC_BYTES(size) ::QoAllocBytesAt((size), QO_SOURCE_PATH, __LINE__)

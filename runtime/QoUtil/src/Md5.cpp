@@ -1,5 +1,6 @@
 #include "Md5.h"
 
+#include "QoBytes.h"
 #include "QoFileAccess.h"
 
 #include <cstring>
@@ -226,19 +227,14 @@ void CMd5::final()
 
 void CMd5::encode(const uint32_t* input, unsigned char* output, unsigned len)
 {
-    for (unsigned i = 0, j = 0; j < len; ++i, j += 4) {
-        output[j] = static_cast<unsigned char>(input[i] & 0xff);
-        output[j + 1] = static_cast<unsigned char>((input[i] >> 8) & 0xff);
-        output[j + 2] = static_cast<unsigned char>((input[i] >> 16) & 0xff);
-        output[j + 3] = static_cast<unsigned char>((input[i] >> 24) & 0xff);
-    }
+    for (unsigned i = 0, j = 0; j < len; ++i, j += 4)
+        QoPutLe32(output + j, input[i]);
 }
 
 void CMd5::decode(const unsigned char* input, uint32_t* output, unsigned len)
 {
     for (unsigned i = 0, j = 0; j < len; ++i, j += 4)
-        output[i] = static_cast<uint32_t>(input[j]) | (static_cast<uint32_t>(input[j + 1]) << 8)
-            | (static_cast<uint32_t>(input[j + 2]) << 16) | (static_cast<uint32_t>(input[j + 3]) << 24);
+        output[i] = QoGetLe32(input + j);
 }
 
 void CMd5::transform(const unsigned char* block)

@@ -1,5 +1,7 @@
 #include "QuickLZBlock.h"
 
+#include "QoBytes.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -28,21 +30,9 @@ Table NewTable()
 
 uint32_t Hash(const unsigned char* p)
 {
-    const uint32_t v = p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+    // The three bytes that start a match, little-endian.
+    const uint32_t v = QoGetLe16(p) | static_cast<uint32_t>(p[2]) << 16;
     return (v ^ (v >> 12)) & 0xFFF;
-}
-
-void Put32(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-uint32_t Get32(const unsigned char* p)
-{
-    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 size_t HeaderSize(size_t n)
@@ -60,8 +50,8 @@ void WriteHeader(unsigned char* out, size_t n, size_t total, bool compressed)
         return;
     }
     out[0] = flags | kFlagLongHeader;
-    Put32(out + 1, static_cast<uint32_t>(total));
-    Put32(out + 5, static_cast<uint32_t>(n));
+    QoPutLe32(out + 1, static_cast<uint32_t>(total));
+    QoPutLe32(out + 5, static_cast<uint32_t>(n));
 }
 
 size_t WriteStored(const unsigned char* in, size_t n, unsigned char* out)
@@ -131,12 +121,11 @@ public:
         flags_ |= 1u << items_;
         const uint32_t slot = h << 4;
         if (len < 18) {
-            const uint32_t w = slot | static_cast<uint32_t>(len - 2);
-            body_[len_++] = static_cast<unsigned char>(w);
-            body_[len_++] = static_cast<unsigned char>(w >> 8);
+            QoPutLe16(body_ + len_, static_cast<uint16_t>(slot | (len - 2)));
+            len_ += 2;
         } else {
-            body_[len_++] = static_cast<unsigned char>(slot);
-            body_[len_++] = static_cast<unsigned char>(slot >> 8);
+            QoPutLe16(body_ + len_, static_cast<uint16_t>(slot));
+            len_ += 2;
             body_[len_++] = static_cast<unsigned char>(len);
         }
         ++items_;
@@ -146,7 +135,7 @@ public:
     {
         if (!open_)
             return;
-        Put32(body_ + ctrl_, flags_ | kSentinel);
+        QoPutLe32(body_ + ctrl_, flags_ | kSentinel);
         open_ = false;
     }
 
@@ -230,8 +219,8 @@ bool QlzReadHeader(const unsigned char* block, size_t avail, size_t* blockLen, s
         if (avail < 9)
             return false;
         header = 9;
-        total = Get32(block + 1);
-        n = Get32(block + 5);
+        total = QoGetLe32(block + 1);
+        n = QoGetLe32(block + 5);
     }
     if (total < header || total > avail)
         return false;
@@ -265,7 +254,7 @@ size_t QlzDecompressBlock(const unsigned char* block, size_t avail, unsigned cha
         if (ctrl == 1) {
             if (end - src < 4)
                 return 0;
-            ctrl = Get32(src);
+            ctrl = QoGetLe32(src);
             src += 4;
         }
         const bool isMatch = ctrl & 1;
@@ -280,7 +269,7 @@ size_t QlzDecompressBlock(const unsigned char* block, size_t avail, unsigned cha
         }
         if (end - src < 2)
             return 0;
-        const uint32_t w = src[0] | (uint32_t(src[1]) << 8);
+        const uint32_t w = QoGetLe16(src);
         src += 2;
         size_t len = (w & 0xF) + 2;
         if ((w & 0xF) == 0) {

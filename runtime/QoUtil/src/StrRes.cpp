@@ -54,14 +54,10 @@ bool CStrRes::InitTextIni()
         QoFClose(handle);
         return false;
     }
-    IQoMemery* memory = IQoMemery::GetInstance();
-    char* text = memory
-        ? static_cast<char*>(memory->AllocBytes(static_cast<uint32_t>(length) + 1, QO_SOURCE_PATH, __LINE__))
-        : nullptr;
+    char* text = static_cast<char*>(QO_ALLOC_BYTES(static_cast<uint32_t>(length) + 1));
     const int nRead = text ? QoFRead(text, 1, static_cast<unsigned>(length), handle) : -1;
     if (nRead < 0) {
-        if (text)
-            memory->DeallocBytes(text);
+        QoFreeBytes(text);
         QoFClose(handle);
         return false;
     }
@@ -77,7 +73,7 @@ bool CStrRes::InitTextIni()
         ParseLine(line, lineLength > 0 && line[lineLength - 1] == '\r' ? lineLength - 1 : lineLength);
         line = lineEnd + 1;
     }
-    memory->DeallocBytes(text);
+    QoFreeBytes(text);
     QoFClose(handle);
     return true;
 }

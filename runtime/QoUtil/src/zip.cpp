@@ -2,6 +2,7 @@
 // 4 KiB windows, so their memory use beyond the result does not grow with the
 // input.
 
+#include "QoBytes.h"
 #include "QoCheck.h"
 #include "QoZip.h"
 #include "QuickLZBlock.h"
@@ -25,8 +26,7 @@ std::size_t ClaimedBlockLength(const unsigned char* block)
 {
     if (!(block[0] & 2))
         return block[1];
-    return std::size_t(block[1]) | std::size_t(block[2]) << 8 | std::size_t(block[3]) << 16
-        | std::size_t(block[4]) << 24;
+    return QoGetLe32(block + 1);
 }
 
 } // namespace
