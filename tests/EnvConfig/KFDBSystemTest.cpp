@@ -10,6 +10,7 @@
 #include "QoFileAccess.h"
 #include "QoPackFixture.h"
 #include "QoTableFixture.h"
+#include "SourceLine.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -362,9 +363,15 @@ TEST_F(KFDBSystemTest, TypedRecordChecksTheStructure)
     EXPECT_TRUE(log.Lines().empty());
 
     EXPECT_EQ(nullptr, KFDBGetTypedRecord(FDB_SPRITE_MAP_IDX, "FDB_SYSTEM", "a.png"));
+    // The line carries the header's path, so its number is the line of the
+    // check in that header.
+    const int checkLine
+        = RuntimeSourceLine("EnvConfig/inc/KFDBSystem.h", "QO_ASSERT(0 && \"Structure does not match!\")");
+    ASSERT_GT(checkLine, 0);
     EXPECT_EQ(1u,
-        CountLinesLike(
-            log, "*ASSERT(0 && \"Structure does not match!\") in <N> line of EnvConfig/inc/KFDBSystem*"));
+        CountLinesLike(log,
+            "*ASSERT(0 && \"Structure does not match!\") in " + std::to_string(checkLine)
+                + " line of EnvConfig/inc/KFDBSystem*"));
     EXPECT_EQ(nullptr, KFDBGetTypedRecord(9, "FDB_SPRITE_MAP", "a.png"));
     EXPECT_EQ(1u, CountLinesLike(log, SystemCheck("nFileIdx < (UINT)m_vecFDBFiles.size()")));
     EXPECT_EQ(2u, log.Lines().size());

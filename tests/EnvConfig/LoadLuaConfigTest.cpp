@@ -1,6 +1,7 @@
 // The configuration scripts run through LoadLuaConfig from a mounted "script"
 // package, and the script interface's own errors in a bare Lua state.
 
+#include "ExportBinding.h"
 #include "KFDBInfoFinderImpl.h"
 #include "LogCapture.h"
 #include "Precompile.h"
@@ -228,30 +229,36 @@ TEST_F(LoadLuaConfigTest, LooseScriptsOverrideAndExtendThePackage)
     EXPECT_EQ(Name(*r, 3), "Loose");
 }
 
-// Lua 5.1 runs precompiled chunks unverified: the patch folder holds downloads,
-// so only its source texts are loaded; the same bytes in the package load.
-TEST_F(LoadLuaConfigTest, APrecompiledChunkIsRefusedFromThePatchFolderOnly)
+// The game ships EnvConfig precompiled and a patch replaces it in the patch
+// folder: the patched chunk's structures and tables are the ones declared.
+TEST_F(LoadLuaConfigTest, APrecompiledEnvConfigInThePatchFolderReplacesThePackagedOne)
 {
-    const std::string declare = Precompile("GetFdbInfoFinder():AddFile('Compiled', '', 'FDB_SYSTEM')\n");
-    ASSERT_TRUE(WriteFiles(m_patch, { { "script/tables/Extra.dat", declare } }));
-    MountScripts({ { "script/EnvConfig.lua", "require 'tables.Extra'\n" }, { "script/GameConfig.lua", "" } });
-    {
-        LogCapture log;
-        KFDBInfoFinderImpl* r = Rebuild();
-        EXPECT_TRUE(
-            log.Contains("error loading module 'tables.Extra' from file 'script/tables/Extra.dat':\n\t"
-                         "precompiled chunk refused"));
-        EXPECT_EQ(r->GetFileAmount(), 2u);
-    }
-    QoPackagesClose(nullptr);
-    ASSERT_EQ(std::remove((m_patch + "script/tables/Extra.dat").c_str()), 0);
-    MountScripts({ { "script/EnvConfig.lua", "require 'tables.Extra'\n" },
-        { "script/tables/Extra.dat", declare }, { "script/GameConfig.lua", "" } });
+    auto declare = [](const std::string& table) {
+        return Precompile("local db = GetFdbInfoFinder()\n"
+                          "local s = KFDBInfoFinderImpl.FILE_STRUCT()\n"
+                          "db:AddField(s, T_UINT, 'id', true)\n"
+                          "db:AddField(s, T_LPCSTR, 'name')\n"
+                          "db:AddStruct('FDB_"
+            + table
+            + "', s)\n"
+              "db:AddFile('"
+            + table + "', '', 'FDB_" + table + "')\n");
+    };
+    const std::string patched = declare("Patched");
+    ASSERT_FALSE(patched.empty());
+    ASSERT_TRUE(WriteFiles(m_patch, { { "script/EnvConfig.dat", patched } }));
+    MountScripts({ { "script/EnvConfig.dat", declare("Packed") }, { "script/GameConfig.lua", "" } });
     LogCapture log;
     KFDBInfoFinderImpl* r = Rebuild();
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
     ASSERT_EQ(r->GetFileAmount(), 3u);
-    EXPECT_EQ(Name(*r, 2), "Compiled");
+    EXPECT_EQ(Name(*r, 2), "Patched");
+    StringT structName;
+    ASSERT_TRUE(r->GetFileStruct(2, structName));
+    EXPECT_EQ(structName, "FDB_Patched");
+    ASSERT_EQ(r->GetFieldAmount(2), 2u);
+    EXPECT_EQ(r->GetFileIndexField(2), 0);
+    EXPECT_EQ(r->GetFieldType(2, 1), T_LPCSTR);
 }
 
 TEST_F(LoadLuaConfigTest, AFailingEnvConfigKeepsItsDeclarationsAndSkipsGameConfig)

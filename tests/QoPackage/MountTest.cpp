@@ -1,7 +1,9 @@
 // Mounting and unmounting packages; the manager's life.
 #include "FileAccessFixture.h"
 #include "IQoMemery.h"
+#include "LeakScope.h"
 #include "LogCapture.h"
+#include "LogLines.h"
 #include "QoFileAccess.h"
 #include "QoPackageMgr.h"
 
@@ -59,6 +61,20 @@ TEST_F(FileAccessTest, OpenPackageResults)
     }
 }
 
+// An empty package reads nothing, so where its index would lie does not
+// matter; mounted, it routes its folder's loose files as any package does.
+TEST_F(FileAccessTest, EmptyPackageMountsWhateverItsIndexOffsetSays)
+{
+    ASSERT_TRUE(WriteFileText(m_res + "ui.pak", RawPackage(0, 0xFFFFFFF0u)));
+    ASSERT_TRUE(WriteFileText(m_res + "ini/data.ini", "ui.pak\n"));
+    ASSERT_EQ(QoPackagesInit(m_res.c_str(), m_patch.c_str()), 0u);
+    EXPECT_EQ(Mounted(), 1u);
+    WriteLoose(m_patch, "ui/new.txt", "patched");
+    EXPECT_EQ(QoFCheck("ui/new.txt", QOFT_ANY), 1);
+    EXPECT_EQ(QoFReadAll("ui/new.txt"), "patched");
+    EXPECT_EQ(QoFCheck("ui/missing.txt", QOFT_ANY), 0);
+}
+
 TEST_F(FileAccessTest, StemIsComparedAsWrittenIdsAsLowered)
 {
     Mount({ { "UI.pak", PackBuilder().Add("ui/a.txt", "ui") } });
@@ -78,7 +94,7 @@ TEST_F(FileAccessTest, CloseByNameTakesItsHandlesAlong)
         { "db.pak", PackBuilder().Add("db/a.txt", "db") } });
     WriteLoose(m_patch, "db/loose.txt", "loose");
     const size_t descriptors = OpenDescriptors();
-    TrackedScope tracked;
+    LeakScope tracked;
     void* uiHandle = nullptr;
     void* dbPacked = nullptr;
     void* dbLoose = nullptr;
@@ -86,7 +102,7 @@ TEST_F(FileAccessTest, CloseByNameTakesItsHandlesAlong)
     ASSERT_EQ(QoFOpen("db/a.txt", dbPacked), QOR_OK);
     ASSERT_EQ(QoFOpen("db/loose.txt", dbLoose), QOR_OK);
     EXPECT_EQ(OpenDescriptors(), descriptors + 1);
-    EXPECT_EQ(LiveTrackedBlocksFrom("QoPackage/src/QoFile."), 3u);
+    EXPECT_EQ(tracked.LiveFrom("QoPackage/src/QoFile"), 3u);
 
     QoPackagesClose("db");
     EXPECT_EQ(Mounted(), 2u);
@@ -94,7 +110,7 @@ TEST_F(FileAccessTest, CloseByNameTakesItsHandlesAlong)
     EXPECT_EQ(Mounted(), 1u);
     EXPECT_EQ(QoFCheck("db/a.txt", QOFT_ANY), 0);
     // The db package's two handles and its stream are gone; ui's handle reads on.
-    EXPECT_EQ(LiveTrackedBlocksFrom("QoPackage/src/QoFile."), 1u);
+    EXPECT_EQ(tracked.LiveFrom("QoPackage/src/QoFile"), 1u);
     EXPECT_EQ(OpenDescriptors(), descriptors - 1);
     char buffer[2] = {};
     EXPECT_EQ(QoFRead(buffer, 1, 2, uiHandle), 2);
@@ -103,18 +119,18 @@ TEST_F(FileAccessTest, CloseByNameTakesItsHandlesAlong)
 
 TEST_F(FileAccessTest, CloseAllReleasesEverything)
 {
-    TrackedScope tracked;
+    LeakScope tracked;
     Mount({ { "ui.pak", PackBuilder().Add("ui/a.txt", "ui") },
         { "db.pak", PackBuilder().Add("db/a.txt", "db") } });
     void* handle = nullptr;
     ASSERT_EQ(QoFOpen("db/a.txt", handle), QOR_OK);
-    EXPECT_GT(LiveTrackedBlocksFrom("QoPackage/"), 0u);
-    EXPECT_EQ(LiveTrackedBlocksFrom("include/TSingleton"), 1u);
+    EXPECT_GT(tracked.LiveUnder("QoPackage/"), 0u);
+    EXPECT_EQ(tracked.LiveFrom("include/TSingleton"), 1u);
 
     QoPackagesClose(nullptr);
     EXPECT_FALSE(CQoPackageMgr::HasSingleton());
-    EXPECT_EQ(LiveTrackedBlocksFrom("QoPackage/"), 0u);
-    EXPECT_EQ(LiveTrackedBlocksFrom("include/TSingleton"), 0u);
+    EXPECT_EQ(tracked.LiveUnder("QoPackage/"), 0u);
+    EXPECT_EQ(tracked.LiveFrom("include/TSingleton"), 0u);
 }
 
 TEST_F(FileAccessTest, BeforeInitEveryCallLogsTheMissingManager)
@@ -127,10 +143,8 @@ TEST_F(FileAccessTest, BeforeInitEveryCallLogsTheMissingManager)
     EXPECT_EQ(QoPackagesOpen("ui.pak"), QOR_NOTFOUND);
     EXPECT_EQ(QoFReadAll("ui/a.txt"), "");
     ASSERT_FALSE(log.Lines().empty());
-    for (const std::string& line : log.Lines()) {
-        EXPECT_EQ(line.rfind("*ASSERT(s_singleton) in ", 0), 0u) << line;
-        EXPECT_NE(line.find(" line of include/TSingleton*"), std::string::npos) << line;
-    }
+    for (const std::string& line : log.Lines())
+        EXPECT_TRUE(MatchesWithLineNumber(line, kSingletonMissing)) << line;
 }
 
 TEST_F(FileAccessTest, SecondInitKeepsTheManagerAndMountsMore)

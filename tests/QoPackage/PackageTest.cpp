@@ -1,4 +1,4 @@
-#include "IQoMemery.h"
+#include "LeakScope.h"
 #include "LogCapture.h"
 #include "PackBuilder.h"
 #include "QoFileAccess.h"
@@ -90,11 +90,15 @@ TEST_F(PackageTest, RangeAtTheEndOfAFile)
     }
 }
 
+// With no entries nothing is read, so the index offset may point anywhere.
 TEST_F(PackageTest, EmptyPackageOpens)
 {
-    ASSERT_EQ(OpenBytes(RawPackage(0, 12)), QOR_OK);
-    EXPECT_EQ(m_package.GetFileAmount(), 0u);
-    EXPECT_EQ(m_package.CheckFile("a", nullptr), 0);
+    for (const uint32_t indexOffset : { 12u, 0u, 13u, 0xFFFFFFF8u }) {
+        ASSERT_EQ(OpenBytes(RawPackage(0, indexOffset)), QOR_OK) << indexOffset;
+        EXPECT_EQ(m_package.GetFileAmount(), 0u);
+        EXPECT_EQ(m_package.GetEntryCount(), 0);
+        EXPECT_EQ(m_package.CheckFile("a", nullptr), 0);
+    }
 }
 
 TEST_F(PackageTest, DuplicateIdsServeTheLaterEntry)
@@ -142,10 +146,11 @@ TEST_F(PackageTest, HugeCountFailsBeforeAllocating)
 {
     // With leak tracking on, a block above the large-request limit is logged;
     // a count checked only after allocating would show here.
-    IQoMemery::GetInstance()->EnableDumpMemeryLeak(true);
     LogCapture log;
-    EXPECT_EQ(OpenBytes(RawPackage(0x7FFFFFFF, 12, std::string(64, 'x'))), QOR_READ);
-    IQoMemery::GetInstance()->EnableDumpMemeryLeak(false);
+    {
+        LeakScope tracking;
+        EXPECT_EQ(OpenBytes(RawPackage(0x7FFFFFFF, 12, std::string(64, 'x'))), QOR_READ);
+    }
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }
 

@@ -149,5 +149,18 @@ enum { FDB_SYSTEM_IDX = 0, FDB_SPRITE_MAP_IDX = 1 };
 KFDBFile* KFDBGetDataFile(unsigned i);
 
 // The record of table i whose text key equals `key`, when the table uses the
-// structure the caller expects; null otherwise.
-const void* KFDBGetTypedRecord(unsigned i, const StringT& structName, const StringT& key);
+// structure the caller expects; null otherwise. Defined here so that its
+// assertion line names this header with a line of this header.
+inline const void* KFDBGetTypedRecord(unsigned i, const StringT& structName, const StringT& key)
+{
+    KFDBFile* file = KFDBGetDataFile(i);
+    if (!file)
+        return nullptr;
+    StringT fileStruct;
+    file->GetFileStruct(fileStruct);
+    if (fileStruct != structName) {
+        QO_ASSERT(0 && "Structure does not match!");
+        return nullptr;
+    }
+    return file->GetRecord(key);
+}

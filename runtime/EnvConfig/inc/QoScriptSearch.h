@@ -19,6 +19,6 @@ void QoOpenScriptLibrary(lua_State* L, int (*open)(lua_State*), const char* name
 // "\n\tno file '...'" lines when no template matched, and returns 1; raises
 // the loader's errors ("error loading module ..."). A found file that is empty
 // fails to load unless `bEmptyIsChunk`, when it compiles to an empty chunk.
-// Precompiled chunks are accepted only from the packages and the resource
-// folder: Lua 5.1 loads them unverified, and the patch folder holds downloads.
+// Source text and precompiled chunks load alike from wherever the file access
+// layer finds them, so the patch folder replaces packaged ones of either kind.
 int QoScriptSearch(lua_State* L, int nPackageIndex, bool bEmptyIsChunk = false);

@@ -3,6 +3,7 @@
 #include "IQoMemery.h"
 #include "KFDBFileImpl.h"
 #include "KFDBInfoFinderImpl.h"
+#include "QoBytes.h"
 #include "QoCheck.h"
 #include "QoLog.h"
 
@@ -23,10 +24,12 @@ StringT ScriptName(lua_State* L, int index)
     return StringT(text, length);
 }
 
-template <class T> T ReadCell(const unsigned char* cell)
+// A T_DOUBLE cell: the IEEE bits, little-endian.
+double ReadDoubleCell(const unsigned char* cell)
 {
-    T value;
-    std::memcpy(&value, cell, sizeof(value));
+    const uint64_t bits = QoGetLe64(cell);
+    double value;
+    std::memcpy(&value, &bits, sizeof(value));
     return value;
 }
 
@@ -206,10 +209,10 @@ void KFDBSystemImpl::RecordToTable(const void* record, KFDBInfoFinderImpl& finde
         case T_INT:
         case T_UINT:
             // Lua sees both as signed 32-bit: unsigned values from 2^31 on are negative.
-            lua_pushinteger(L, ReadCell<int32_t>(cell));
+            lua_pushinteger(L, static_cast<int32_t>(QoGetLe32(cell)));
             break;
         case T_DOUBLE:
-            lua_pushnumber(L, ReadCell<double>(cell));
+            lua_pushnumber(L, ReadDoubleCell(cell));
             break;
         case T_LPCSTR: {
             const char* text = file ? file->GetCellText(cell) : nullptr;
@@ -253,18 +256,4 @@ KFDBFile* KFDBGetDataFile(unsigned i)
 {
     KFDBSystem* db = KFDBSystem::GetInstace();
     return db ? db->GetDataFile(i) : nullptr;
-}
-
-const void* KFDBGetTypedRecord(unsigned i, const StringT& structName, const StringT& key)
-{
-    KFDBFile* file = KFDBGetDataFile(i);
-    if (!file)
-        return nullptr;
-    StringT fileStruct;
-    file->GetFileStruct(fileStruct);
-    if (fileStruct != structName) {
-        QO_ASSERT_AT(0 && "Structure does not match!", "EnvConfig/inc/KFDBSystem");
-        return nullptr;
-    }
-    return file->GetRecord(key);
 }

@@ -13,23 +13,20 @@ extern "C" {
 
 namespace {
 
-const char kRefusedChunk[] = "precompiled chunk refused outside the packages and the resource folder";
-
 // Lua errors unwind with longjmp, which skips C++ destructors: the helpers
 // below leave their result or error message on the stack and return, and only
 // QoScriptSearch, holding no C++ objects when it raises, throws the error.
 
-enum ReadResult { READ_OK, READ_FAILED, READ_REFUSED };
-
-ReadResult ReadScript(const StringT& path, bool bEmptyIsChunk, StringT& out, int& err)
+// The whole file; false with `err` set when it cannot be read or is empty
+// (an empty file counts as read when `bEmptyIsChunk`).
+bool ReadScript(const StringT& path, bool bEmptyIsChunk, StringT& out, int& err)
 {
     out.clear();
     void* handle = nullptr;
     if (QoFOpen(path.c_str(), handle) != QOR_OK) {
         err = errno;
-        return READ_FAILED;
+        return false;
     }
-    const bool bPatched = QoFIsPatched(handle) != 0;
     const long length = QoFGetLen(handle);
     int got = 0;
     if (length > 0) {
@@ -39,34 +36,25 @@ ReadResult ReadScript(const StringT& path, bool bEmptyIsChunk, StringT& out, int
     err = errno;
     QoFClose(handle);
     if (length == 0 && bEmptyIsChunk)
-        return READ_OK;
+        return true;
     if (length < 1 || got < 1)
-        return READ_FAILED;
+        return false;
     out.resize(static_cast<size_t>(got));
-    if (bPatched && out[0] == LUA_SIGNATURE[0])
-        return READ_REFUSED;
-    return READ_OK;
+    return true;
 }
 
-// Compiles one found module file: true with the chunk on the stack, false
-// with the loader's error message.
+// Compiles one found module file, source text or precompiled chunk alike:
+// true with the chunk on the stack, false with the loader's error message.
 bool LoadModuleFile(lua_State* L, const char* module, const StringT& path, bool bEmptyIsChunk)
 {
     StringT bytes;
     int err = 0;
-    switch (ReadScript(path, bEmptyIsChunk, bytes, err)) {
-    case READ_FAILED:
+    if (!ReadScript(path, bEmptyIsChunk, bytes, err)) {
         lua_pushfstring(L, "cannot %s %s: %s", "open", path.c_str(), std::strerror(err));
-        break;
-    case READ_REFUSED:
-        lua_pushstring(L, kRefusedChunk);
-        break;
-    case READ_OK: {
+    } else {
         const StringT chunkName = "@" + path;
         if (luaL_loadbuffer(L, bytes.data(), bytes.size(), chunkName.c_str()) == 0)
             return true;
-        break;
-    }
     }
     lua_pushfstring(
         L, "error loading module '%s' from file '%s':\n\t%s", module, path.c_str(), lua_tostring(L, -1));

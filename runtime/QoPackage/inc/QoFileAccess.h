@@ -57,9 +57,6 @@ int QoFSeek(void* handle, long offset, QOSEEKMODE mode);
 long QoFTell(void* handle);
 int QoFIsEof(void* handle);
 long QoFGetLen(void* handle);
-// 1 when the open file is a loose file of the patch folder: downloaded
-// content, which callers may trust less than what the game shipped with.
-int QoFIsPatched(void* handle);
 int QoFClose(void* handle);
 unsigned QoFGetVersion();
 

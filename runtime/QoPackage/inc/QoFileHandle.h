@@ -28,6 +28,5 @@ public:
     uint32_t m_uSize; // the length when opened
     uint32_t m_uPos; // packaged file only
     int m_nKind; // KIND_LOOSE or KIND_PACKED
-    bool m_bPatched; // a loose file of the patch folder (downloaded, not shipped)
     CQoFile* m_pOwner; // the package it was opened through
 };

@@ -46,7 +46,6 @@ public:
     long FileTell(void* handle);
     int FileIsEof(void* handle);
     long FileGetLen(void* handle);
-    int FileIsPatched(void* handle);
     int FileClose(void* handle);
     // Frees a block from FileDump; null is ignored. Needs no manager, so blocks
     // stay freeable after shutdown.

@@ -11,14 +11,6 @@
 
 namespace {
 
-// A tracked block for a whole-file load. A zero-length file still gets a block
-// of its own when the allocator gives one.
-void* AllocLoadBlock(uint32_t size, const char* file, uint32_t line)
-{
-    IQoMemery* memory = IQoMemery::GetInstance();
-    return memory ? memory->AllocBytes(size, file, line) : nullptr;
-}
-
 int ToSeekWhence(QOSEEKMODE mode)
 {
     switch (mode) {
@@ -122,7 +114,8 @@ unsigned CQoFile::LoadFileByUnpack(const StringT& diskPath, void*& buffer, unsig
         return QOR_NOMEMORY;
     }
     const uint32_t bytes = static_cast<uint32_t>(length);
-    void* block = AllocLoadBlock(bytes, QO_SOURCE_PATH, __LINE__);
+    // A zero-length file still gets a block of its own when the allocator gives one.
+    void* block = QO_ALLOC_BYTES(bytes);
     if (!block && bytes > 0) {
         std::fclose(file);
         return QOR_NOMEMORY;
@@ -149,7 +142,7 @@ unsigned CQoFile::LoadFileByPack(const StringT& path, void*& buffer, unsigned& s
     if (!m_pPackage->EntryFits(*entry))
         return QOR_READ;
     unsigned bytes = entry->dwSize;
-    void* block = AllocLoadBlock(bytes, QO_SOURCE_PATH, __LINE__);
+    void* block = QO_ALLOC_BYTES(bytes);
     if (!block && bytes > 0)
         return QOR_NOMEMORY;
     const unsigned result = m_pPackage->Load(path.c_str(), static_cast<unsigned char*>(block), bytes);
@@ -172,8 +165,6 @@ unsigned CQoFile::OpenFile(const StringT& path, CQoFileHandle*& handle)
         opened = QO_NEW(CQoFileHandle, path, CQoFileHandle::KIND_LOOSE, size, this);
         if (!opened)
             return QOR_NOMEMORY;
-        const StringT& patch = m_mgr.GetPatchPath();
-        opened->m_bPatched = !patch.empty() && diskPath.compare(0, patch.size(), patch) == 0;
         opened->m_pStream = std::fopen(diskPath.c_str(), "rb");
         if (!opened->m_pStream) {
             QoDelete(opened);

@@ -97,12 +97,6 @@ long QoFGetLen(void* handle)
     return mgr ? mgr->FileGetLen(handle) : -1;
 }
 
-int QoFIsPatched(void* handle)
-{
-    CQoPackageMgr* mgr = Mgr();
-    return mgr ? mgr->FileIsPatched(handle) : 0;
-}
-
 int QoFClose(void* handle)
 {
     CQoPackageMgr* mgr = Mgr();

@@ -6,7 +6,6 @@ CQoFileHandle::CQoFileHandle(const StringT& path, int kind, uint32_t size, CQoFi
     , m_uSize(size)
     , m_uPos(0)
     , m_nKind(kind)
-    , m_bPatched(false)
     , m_pOwner(owner)
 {
 }

@@ -1,6 +1,7 @@
 #include "QoPackage.h"
 
 #include "IQoMemery.h"
+#include "QoBytes.h"
 #include "QoCheck.h"
 #include "QoFileAccess.h"
 #include "QoFpCommon.h"
@@ -13,12 +14,6 @@ namespace {
 
 constexpr size_t kMaxPath = 511;
 constexpr size_t kHeaderBytes = 12;
-
-uint32_t ReadLe32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-        | static_cast<uint32_t>(p[3]) << 24;
-}
 
 } // namespace
 
@@ -59,22 +54,21 @@ unsigned CQoPackage::Open(const char* name)
     unsigned char header[kHeaderBytes];
     if (std::fread(header, 1, kHeaderBytes, m_pFile) != kHeaderBytes)
         return QOR_READ;
-    const int32_t count = static_cast<int32_t>(ReadLe32(header + 4));
-    const uint64_t indexOffset = ReadLe32(header + 8);
+    const int32_t count = static_cast<int32_t>(QoGetLe32(header + 4));
+    const uint64_t indexOffset = QoGetLe32(header + 8);
     // Checked before anything is allocated: a damaged count must not ask for gigabytes.
     if (count < 0)
         return QOR_READ;
+    // No entries, nothing to read: the index offset may point anywhere.
+    if (count == 0)
+        return QOR_OK;
     const uint64_t indexBytes = static_cast<uint64_t>(count) * sizeof(QoPackageEntry);
     if (indexOffset + indexBytes > m_uFileLength)
         return QOR_READ;
 
-    if (count == 0)
-        return QOR_OK;
     if (indexBytes > UINT32_MAX)
         return QOR_NOMEMORY;
-    IQoMemery* memory = IQoMemery::GetInstance();
-    void* block
-        = memory ? memory->AllocBytes(static_cast<uint32_t>(indexBytes), QO_SOURCE_PATH, __LINE__) : nullptr;
+    void* block = QO_ALLOC_BYTES(static_cast<uint32_t>(indexBytes));
     if (!block)
         return QOR_NOMEMORY;
     m_pEntries = static_cast<QoPackageEntry*>(block);
@@ -97,11 +91,8 @@ unsigned CQoPackage::Close()
         std::fclose(m_pFile);
         m_pFile = nullptr;
     }
-    if (m_pEntries) {
-        if (IQoMemery* memory = IQoMemery::GetInstance())
-            memory->DeallocBytes(m_pEntries);
-        m_pEntries = nullptr;
-    }
+    QoFreeBytes(m_pEntries);
+    m_pEntries = nullptr;
     m_mapIndex.clear();
     m_nCount = 0;
     m_uFileLength = 0;

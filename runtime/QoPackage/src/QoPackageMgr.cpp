@@ -178,12 +178,6 @@ long CQoPackageMgr::FileGetLen(void* handle)
     return h ? static_cast<long>(h->m_uSize) : -1;
 }
 
-int CQoPackageMgr::FileIsPatched(void* handle)
-{
-    CQoFileHandle* h = OwnedHandle(handle);
-    return h && h->m_bPatched ? 1 : 0;
-}
-
 int CQoPackageMgr::FileClose(void* handle)
 {
     CQoFileHandle* h = OwnedHandle(handle);
@@ -192,10 +186,7 @@ int CQoPackageMgr::FileClose(void* handle)
 
 unsigned CQoPackageMgr::FileUnDump(void* buffer)
 {
-    if (buffer) {
-        if (IQoMemery* memory = IQoMemery::GetInstance())
-            memory->DeallocBytes(buffer);
-    }
+    QoFreeBytes(buffer);
     return QOR_OK;
 }
 

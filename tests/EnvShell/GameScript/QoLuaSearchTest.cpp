@@ -1,8 +1,9 @@
 // Modules found by `require` through the host's searcher and search path.
 #include "GameScript/QoLua.h"
 #include "LuaHost.h"
+#include "ObjectLuaFiles.h"
 #include "Precompile.h"
-#include "ScriptRes.h"
+#include "QoPackFixture.h"
 #include "StringT.h"
 
 #include <cstdio>
@@ -49,7 +50,7 @@ protected:
     {
         for (const auto& file : ObjectLuaFiles())
             packaged.insert(file);
-        ASSERT_TRUE(m_res.Mount(packaged));
+        ASSERT_TRUE(m_res.Mount("script.pak", packaged));
         m_host = std::make_unique<LuaHost>();
         ASSERT_TRUE(m_host->Ready());
     }
@@ -66,13 +67,13 @@ protected:
         return m_host->Eval("outcome");
     }
 
-    ScriptRes m_res;
+    MountedRes m_res;
     std::unique_ptr<LuaHost> m_host;
 };
 
 TEST_F(QoLuaSearchTest, InitReplacesTheSearchersAndSetsTheTwelveTemplatePath)
 {
-    ASSERT_TRUE(m_res.Mount(ObjectLuaFiles()));
+    ASSERT_TRUE(m_res.Mount("script.pak", ObjectLuaFiles()));
     ASSERT_TRUE(CQoLua::CreateSingleton());
     lua_State* L = CQoLua::GetSingleton()->GetState();
     ASSERT_NE(L, nullptr);
@@ -145,20 +146,18 @@ TEST_F(QoLuaSearchTest, PackagedAndLooseFilesAreFoundPatchFirst)
     EXPECT_EQ(Require("rules"), "ok:patched");
 }
 
-// Lua 5.1 runs precompiled chunks unverified: downloaded (patch folder) ones
-// are refused, shipped (packaged) ones load; source loads from the patch folder.
-TEST_F(QoLuaSearchTest, PrecompiledChunksLoadOnlyFromWhatTheGameShipped)
+// The game ships its scripts precompiled, and a patch replaces them in the
+// patch folder: the patched start module is the one the host starts.
+TEST_F(QoLuaSearchTest, APrecompiledModuleInThePatchFolderReplacesThePackagedOne)
 {
-    const std::string compiled = Precompile("return 'compiled'");
-    ASSERT_FALSE(compiled.empty());
-    Start({ { "script/shipped.dat", compiled } });
-    EXPECT_EQ(Require("shipped"), "ok:compiled");
-    ASSERT_TRUE(WriteFiles(m_res.Patch(), { { "script/shipped.dat", compiled } }));
-    EXPECT_EQ(Require("shipped"),
-        "error:error loading module 'shipped' from file 'script/shipped.dat':\n\t"
-        "precompiled chunk refused outside the packages and the resource folder");
-    ASSERT_TRUE(WriteFiles(m_res.Patch(), { { "script/shipped.dat", "return 'patched source'" } }));
-    EXPECT_EQ(Require("shipped"), "ok:patched source");
+    const std::string shipped = Precompile("function OnSysStartup() started = 'shipped' end");
+    const std::string patched = Precompile("function OnSysStartup() started = 'patched' end");
+    ASSERT_FALSE(shipped.empty());
+    ASSERT_FALSE(patched.empty());
+    Start({ { "script/HostAdapter.dat", shipped } });
+    ASSERT_TRUE(WriteFiles(m_res.Patch(), { { "script/HostAdapter.dat", patched } }));
+    EXPECT_TRUE(CQoLua::GetSingleton()->Startup());
+    EXPECT_EQ(m_host->Eval("started"), "patched");
 }
 
 TEST_F(QoLuaSearchTest, LoadFailuresNameTheModuleAndTheFile)
