@@ -1,13 +1,15 @@
 #include "engine/LuaEngine.h"
 
+#include "EngineBinding.h"
+
+#include <algorithm>
+#include <vector>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
 }
-
-// The engine's own script binding, generated from engine.pkg.
-int tolua_engine_open(lua_State* tolua_S);
 
 namespace engine {
 
@@ -53,7 +55,26 @@ void PushHandlers(lua_State* L)
     lua_getfield(L, LUA_REGISTRYINDEX, kHandlers);
 }
 
+std::vector<ScriptOpener>& Openers()
+{
+    static std::vector<ScriptOpener> openers;
+    return openers;
+}
+
 } // namespace
+
+void AddScriptOpener(ScriptOpener opener)
+{
+    std::vector<ScriptOpener>& openers = Openers();
+    if (opener && std::find(openers.begin(), openers.end(), opener) == openers.end())
+        openers.push_back(opener);
+}
+
+void RemoveScriptOpener(ScriptOpener opener)
+{
+    std::vector<ScriptOpener>& openers = Openers();
+    openers.erase(std::remove(openers.begin(), openers.end(), opener), openers.end());
+}
 
 LuaEngine* LuaEngine::defaultEngine()
 {
@@ -66,6 +87,9 @@ LuaEngine* LuaEngine::defaultEngine()
     lua_newtable(L);
     lua_setfield(L, LUA_REGISTRYINDEX, kHandlers);
     tolua_engine_open(L);
+    // Bindings of higher layers build on the engine's classes: they come after.
+    for (const ScriptOpener opener : Openers())
+        opener(L);
     s_defaultEngine = new LuaEngine(L);
     return s_defaultEngine;
 }

@@ -11,8 +11,6 @@
 #include <map>
 #include <vector>
 
-struct lua_State;
-
 // One table of the schema; its columns are a copy taken when it was declared.
 struct KFDB_FILE {
     StringT strName;
@@ -95,8 +93,3 @@ KFDBInfoFinderImpl* KFDBGetFileInfo();
 // through the file layer (loose or packaged, ".lua" or ".dat"). True only when
 // both scripts ran.
 bool LoadLuaConfig(const StringT& resPath);
-
-// Registers the script interface (type constants, GetFdbInfoFinder,
-// KFDBInfoFinderImpl and its FILE_STRUCT) in L. Generated from export.pkg.
-int tolua_export_open(lua_State* L);
-int luaopen_export(lua_State* L);

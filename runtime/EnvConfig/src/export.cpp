@@ -2,9 +2,11 @@
 // configuration scripts, which declare the schema through the generated
 // interface of export.pkg.
 
+#include "ExportBinding.h"
 #include "KFDBInfoFinderImpl.h"
 #include "QoLog.h"
 #include "QoScriptSearch.h"
+#include "engine/LuaStackGuard.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -26,6 +28,7 @@ int PackageSearcher(lua_State* L)
 // require `module` in protected mode; a failure is logged with its message.
 bool RequireModule(lua_State* L, const char* module)
 {
+    QO_LUA_STACK_GUARD(L, 0);
     lua_getglobal(L, "require");
     lua_pushstring(L, module);
     if (lua_pcall(L, 1, 0, 0) == 0)
@@ -34,6 +37,23 @@ bool RequireModule(lua_State* L, const char* module)
     WriteLog("Lua: require %s> %s", module, message ? message : "(error object is not a string)");
     lua_pop(L, 1);
     return false;
+}
+
+// With a resource path, require finds scripts through the file layer.
+void SetUpRequire(lua_State* L, const StringT& resPath)
+{
+    QO_LUA_STACK_GUARD(L, 0);
+    lua_getglobal(L, LUA_LOADLIBNAME);
+    if (!resPath.empty()) {
+        lua_getfield(L, -1, "loaders");
+        lua_pushvalue(L, -2);
+        lua_pushcclosure(L, PackageSearcher, 1);
+        lua_rawseti(L, -2, 2);
+        lua_pop(L, 1);
+    }
+    lua_pushstring(L, kScriptPath);
+    lua_setfield(L, -2, "path");
+    lua_pop(L, 1);
 }
 
 } // namespace
@@ -46,19 +66,7 @@ bool LoadLuaConfig(const StringT& resPath)
         return false;
     }
     QoOpenScriptLibraries(L);
-
-    lua_getglobal(L, LUA_LOADLIBNAME);
-    if (!resPath.empty()) {
-        lua_getfield(L, -1, "loaders");
-        lua_pushvalue(L, -2);
-        lua_pushcclosure(L, PackageSearcher, 1);
-        lua_rawseti(L, -2, 2);
-        lua_pop(L, 1);
-    }
-    lua_pushstring(L, kScriptPath);
-    lua_setfield(L, -2, "path");
-    lua_pop(L, 1);
-
+    SetUpRequire(L, resPath);
     tolua_export_open(L);
 
     const bool succ = RequireModule(L, "EnvConfig") && RequireModule(L, "GameConfig");

@@ -1,6 +1,7 @@
 #include "GameScript/LuaExportCustomize.h"
 
 #include "GameScript/QoLua.h"
+#include "engine/LuaStackGuard.h"
 
 extern "C" {
 #include <lua.h>
@@ -16,6 +17,7 @@ uint32_t s_uGeneration = 1;
 
 void PushFunctionMap(lua_State* L)
 {
+    QO_LUA_STACK_GUARD(L, 1);
     lua_pushstring(L, kFunctionMap);
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
@@ -30,6 +32,8 @@ bool SameUniverse(lua_State* L, lua_State* M)
 {
     if (L == M)
         return true;
+    QO_LUA_STACK_GUARD(L, 0);
+    QO_LUA_STACK_GUARD(M, 0);
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     lua_pushvalue(M, LUA_REGISTRYINDEX);
     const bool bSame = lua_topointer(L, -1) == lua_topointer(M, -1);
@@ -55,6 +59,7 @@ CallableLua::~CallableLua()
     lua_State* L = LiveState();
     if (!L)
         return;
+    QO_LUA_STACK_GUARD(L, 0);
     PushFunction(L);
     if (lua_isfunction(L, -1)) {
         lua_pushboolean(L, 1);
@@ -77,6 +82,7 @@ void CallableLua::Call()
     lua_State* L = LiveState();
     if (!L)
         return;
+    QO_LUA_STACK_GUARD(L, 0);
     PushFunction(L);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
@@ -91,6 +97,8 @@ void CallableLua::Bind(lua_State* L, int nIndex)
     lua_State* M = HostState();
     if (!M || !IsStackFunction(L, nIndex) || !SameUniverse(L, M) || !lua_checkstack(M, 3))
         return;
+    QO_LUA_STACK_GUARD(L, 0);
+    QO_LUA_STACK_GUARD(M, 0);
     // A coroutine's function is moved to the main state, so it outlives the
     // coroutine.
     lua_pushvalue(L, nIndex);
@@ -121,6 +129,7 @@ lua_State* CallableLua::LiveState() const
 
 void CallableLua::PushFunction(lua_State* L) const
 {
+    QO_LUA_STACK_GUARD(L, 1);
     PushFunctionMap(L);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
@@ -137,6 +146,7 @@ void CallableLua::PushFunction(lua_State* L) const
 
 void QoNewFunctionMap(lua_State* L)
 {
+    QO_LUA_STACK_GUARD(L, 0);
     lua_pushstring(L, kFunctionMap);
     lua_newtable(L);
     lua_rawset(L, LUA_REGISTRYINDEX);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -158,6 +159,89 @@ TEST_F(LuaEngineTest, ErrorsGoToTheScriptTracebackWhenItIsAFunction)
     lua_getglobal(L, "reported");
     EXPECT_STREQ(lua_tostring(L, -1), "handler failed");
     lua_pop(L, 1);
+}
+
+// Each opener notes its name, and whether the engine's binding was open before it.
+std::vector<std::string> g_opened;
+
+int NoteOpener(lua_State* L, const char* name)
+{
+    lua_getglobal(L, "engine");
+    g_opened.push_back(std::string(name) + (lua_istable(L, -1) ? "" : " before the engine"));
+    lua_pop(L, 1);
+    lua_pushboolean(L, 1);
+    lua_setglobal(L, name);
+    return 0;
+}
+
+int OpenFirst(lua_State* L)
+{
+    return NoteOpener(L, "first");
+}
+
+int OpenSecond(lua_State* L)
+{
+    return NoteOpener(L, "second");
+}
+
+class ScriptOpenerTest : public LuaEngineTest {
+protected:
+    void TearDown() override
+    {
+        engine::RemoveScriptOpener(OpenFirst);
+        engine::RemoveScriptOpener(OpenSecond);
+        LuaEngineTest::TearDown();
+    }
+    // Releases the active engine and makes the next state.
+    void Renew()
+    {
+        ScriptEngineManager::getInstance()->removeScriptEngine();
+        m_engine = LuaEngine::defaultEngine();
+        ASSERT_NE(m_engine, nullptr);
+        ScriptEngineManager::getInstance()->setScriptEngine(m_engine);
+        L = m_engine->getLuaState();
+    }
+    bool HasGlobal(const char* name)
+    {
+        lua_getglobal(L, name);
+        const bool has = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+        return has;
+    }
+};
+
+TEST_F(ScriptOpenerTest, RegisteredOpenersRunOnEveryNewStateInOrder)
+{
+    g_opened.clear();
+    engine::AddScriptOpener(OpenSecond);
+    engine::AddScriptOpener(OpenFirst);
+    engine::AddScriptOpener(OpenSecond);
+    engine::AddScriptOpener(nullptr);
+    // The state made before the registration is left alone.
+    EXPECT_TRUE(g_opened.empty());
+    EXPECT_FALSE(HasGlobal("second"));
+
+    for (int state = 0; state < 2; ++state) {
+        SCOPED_TRACE(state);
+        g_opened.clear();
+        Renew();
+        EXPECT_EQ(g_opened, (std::vector<std::string> { "second", "first" }));
+        EXPECT_TRUE(HasGlobal("first"));
+        EXPECT_TRUE(HasGlobal("second"));
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+}
+
+TEST_F(ScriptOpenerTest, RemovedOpenerNoLongerRuns)
+{
+    engine::AddScriptOpener(OpenFirst);
+    engine::AddScriptOpener(OpenSecond);
+    engine::RemoveScriptOpener(OpenFirst);
+    engine::RemoveScriptOpener(OpenFirst);
+    g_opened.clear();
+    Renew();
+    EXPECT_EQ(g_opened, std::vector<std::string> { "second" });
+    EXPECT_FALSE(HasGlobal("first"));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // The engine's Lua script engine: it owns the Lua state the scripts run in
-// (standard libraries and the engine's binding open) and a registry of integer
-// handlers that native objects hold in place of script functions. The script
-// engine manager keeps the active engine. Game thread only.
+// (standard libraries, the engine's binding and the registered openers open)
+// and a registry of integer handlers that native objects hold in place of
+// script functions. The script engine manager keeps the active engine. Game
+// thread only.
 
 struct lua_State;
 
@@ -12,6 +13,18 @@ namespace engine {
 // the globals, if any), without letting a raising __index (a strict-globals
 // module) escape into native code: a lookup that raises pushes nil.
 void pushScriptGlobal(lua_State* L, const char* name);
+
+// Opens a binding in a new state (a tolua++ opener); the result is ignored.
+using ScriptOpener = int (*)(lua_State* L);
+// The opener list: how a binding above the engine reaches every state the
+// engine creates. Each state made after the call runs the registered openers
+// after the engine's own binding, in the order they were added; states that
+// exist already are left as they are. Adding an opener that is listed keeps
+// its place; null is ignored.
+void AddScriptOpener(ScriptOpener opener);
+// Takes the opener off the list (the layer that added it goes); an opener that
+// is not listed is ignored.
+void RemoveScriptOpener(ScriptOpener opener);
 
 class LuaEngine {
 public:
