@@ -1,6 +1,6 @@
 #include "QoMovement.h"
 
-#include "QoUtil.h"
+#include "QoTime.h"
 
 #include <cctype>
 #include <gtest/gtest.h>
@@ -107,6 +107,13 @@ const StepCase kStepCases[] = {
     { "speed distance to end point", Limited(Move(AUTO_MOVE_SPEED, kRight), 50, 0, { 70, 80 }), 60,
         { 70, 80 }, false },
     { "speed distance ignores time", Limited(Move(AUTO_MOVE_SPEED, kRight), 500, 10), 100, { 110, 20 },
+        true },
+    // Only a limit of 0 is no limit: a negative one is a limit that never
+    // stops the movement, whatever the time limit says.
+    { "speed no distance limit goes far", Limited(Move(AUTO_MOVE_SPEED, kRight), 0, 100000), 5000,
+        { 5010, 20 }, true },
+    { "speed negative limit goes on", Limited(Move(AUTO_MOVE_SPEED, kRight), -5, 0), 100, { 110, 20 }, true },
+    { "speed negative limit ignores time", Limited(Move(AUTO_MOVE_SPEED, kRight), -5, 10), 100, { 110, 20 },
         true },
     { "speed half away from zero", Limited(Move(AUTO_MOVE_SPEED, QoVector(-0.25f, 0.25f)), 500, 0), 10,
         { 7, 23 }, true },

@@ -1,6 +1,6 @@
 #include "QoMovement.h"
 
-#include "QoUtil.h"
+#include "QoTime.h"
 
 #include <algorithm>
 #include <atomic>
@@ -190,7 +190,8 @@ bool CQoMovement::GetPosOnTime(AutoMoveData& rData, uint32_t t, QoPoint& rPt)
 
 bool CQoMovement::GetPosOnTimeAsSpeed(const AutoMoveData& rData, uint32_t t, QoPoint& rPt)
 {
-    if (rData.nMaxDist <= 0 && (rData.dwMaxTime == 0 || t > rData.dwMaxTime)) {
+    // Only a limit of 0 is none: a negative one lets the movement go on.
+    if (rData.nMaxDist == 0 && (rData.dwMaxTime == 0 || t > rData.dwMaxTime)) {
         rPt = rData.ptStart;
         return false;
     }

@@ -23,7 +23,7 @@ struct AutoMoveData {
     QoPoint ptStart;
     QoVector vSpeed; // initial velocity
     float fAccSpeed = 0.0f; // along the initial direction; negative decelerates
-    int32_t nMaxDist = 0; // distance limit, 0: none
+    int32_t nMaxDist = 0; // distance limit, 0: none; a negative one is never reached
     uint32_t dwMaxTime = 0; // time limit of constant-speed movements, 0: none
     QoPoint ptEnd; // where the distance limit puts it; (0,0): along vSpeed
     uint32_t nId = 0; // set by BeginAutoMove
