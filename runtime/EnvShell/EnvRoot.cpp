@@ -1,5 +1,6 @@
 #include "EnvRoot.h"
 
+#include "EnvBootTable.h"
 #include "GameMisc/RelayEvent.h"
 #include "GameScript/QoLua.h"
 #include "GameSystem/ReflectSystem.h"
@@ -9,7 +10,6 @@
 #include "QoDirUtils.h"
 #include "QoFileAccess.h"
 #include "QoLog.h"
-#include "QoOpteEvtArgs.h"
 #include "QoPackageMgr.h"
 #include "QoUtil.h"
 
@@ -73,77 +73,212 @@ int32_t OperateType(int32_t nAction)
 
 const uint32_t kConsoleKey = 41;
 
+template <class T> bool Create(const EnvBootContext&)
+{
+    return T::CreateSingleton();
+}
+
+template <class T> void Release(CEnvRoot&)
+{
+    T::ReleaseSingleton();
+}
+
+bool InitVariables(const EnvBootContext& context)
+{
+    return CVariableSystem::GetSingleton()->Init(context.rInfo.strDocPath);
+}
+
+// A grown package version makes the downloaded patches stale.
+bool CheckVersion(const EnvBootContext& context)
+{
+    CVariableSystem* vars = CVariableSystem::GetSingleton();
+    const int32_t stored = LeadingNumber(vars->GetSysVariable(CVariableSystem::GV_VERSION));
+    if (stored < context.rInfo.nVersion) {
+        CQoDirUtils::ClrContent(context.strPatchPath);
+        vars->SetSysVariable(CVariableSystem::GV_RES_VER, "0");
+    }
+    return true;
+}
+
+bool SetSystemVariables(const EnvBootContext& context)
+{
+    const IEnvAdapter::EnvInfo& rInfo = context.rInfo;
+    CVariableSystem* vars = CVariableSystem::GetSingleton();
+    vars->SetSysVariable(CVariableSystem::GV_VERSION, Decimal(rInfo.nVersion));
+    vars->SetSysVariable(CVariableSystem::GV_RESPATH, rInfo.strResPath);
+    vars->SetSysVariable(CVariableSystem::GV_DOCPATH, rInfo.strDocPath);
+    vars->SetSysVariable(CVariableSystem::GV_PATCHPATH, context.strPatchPath);
+    vars->SetSysVariable(CVariableSystem::GV_OPERATORPATH, rInfo.strOperatorPath);
+    vars->SetSysVariable(CVariableSystem::GV_SCREENWIDTH, Decimal(rInfo.nScreenWidth));
+    vars->SetSysVariable(CVariableSystem::GV_SCREENHEIGHT, Decimal(rInfo.nScreenHeight));
+    vars->SetSysVariable(CVariableSystem::GV_DEVICE_NAME, rInfo.strDeviceName);
+    vars->SetSysVariable(CVariableSystem::GV_PKG_IDENTIFIER, rInfo.strPkgIdentifier);
+    return true;
+}
+
+// Android ends background apps without a teardown: unless the version just
+// written is on disk, the next start finds none and empties the patch folder.
+// A failed save leaves that to the teardown's save, as before.
+bool SaveSystemVariables(const EnvBootContext&)
+{
+    return CVariableSystem::GetSingleton()->SaveSysVariable();
+}
+
+bool MountPackages(const EnvBootContext& context)
+{
+    return QOR_OK == QoPackagesInit(context.rInfo.strResPath.c_str(), context.strPatchPath.c_str());
+}
+
+bool InitUtil(const EnvBootContext&)
+{
+    return CQoUtil::GetSingleton()->Init();
+}
+
+bool CreateConfig(const EnvBootContext& context)
+{
+    return IEnvConfig::CreateInstance(context.rInfo.strResPath);
+}
+
+// Without the System table's first record the frame rates keep their defaults.
+bool ApplySystemTable(const EnvBootContext& context)
+{
+    const KFDBFile* file = KFDBGetDataFile(FDB_SYSTEM_IDX);
+    const void* record = file ? file->GetRecordByIdx(0) : nullptr;
+    if (!record)
+        return true;
+    const FDB_SYSTEM* system = static_cast<const FDB_SYSTEM*>(record);
+    context.root.ApplySystemFrameRates(system->ucMaxRenderFrameRate, system->ucProcessFrameRate);
+    return true;
+}
+
+bool InitLua(const EnvBootContext&)
+{
+    return CQoLua::GetSingleton()->Init();
+}
+
+void ReleaseConfig(CEnvRoot&)
+{
+    IEnvConfig::ReleaseInstance();
+}
+
+// Without a package manager there is nothing to close (and nothing to say).
+void ClosePackages(CEnvRoot&)
+{
+    if (CQoPackageMgr::HasSingleton())
+        QoPackagesClose(nullptr);
+}
+
+// A reload reads every resource afresh.
+void PurgeEngineCaches(CEnvRoot& root)
+{
+    if (!root.IsReloading())
+        return;
+    engine::Director* director = engine::Director::getInstance();
+    director->getTextureCache()->unbindAllImageAsync();
+    director->purgeCachedData();
+}
+
+using Row = EnvBootRow;
+
+// The lifecycle, phase by phase. The first five boot steps run in OnInit
+// before the table (they cannot fail, and give the patch folder the rest
+// need); the table runs the boot from the variable store on. The teardown runs
+// the releases by rank.
+const std::vector<Row>& BootRows()
+{
+    static const std::vector<Row> rows = {
+        Row("Launch", "director setup", __LINE__),
+        Row("Launch", "design resolution", __LINE__),
+        Row("Launch", "empty scene", __LINE__),
+        Row("Launch", "environment record", __LINE__),
+        Row("Launch", "CEnvRelay::InitEngine", __LINE__),
+        Row("Launch", "CEnvRelay::OnAutoPatch(0)", __LINE__),
+        Row("Launch", "CEnvRelay::SetDeviceToken(1, device id)", __LINE__),
+
+        Row("InitEngine", "IQoMemery::CreateInstance", __LINE__),
+        Row("InitEngine", "IEnvAdapter::CreateInstance", __LINE__),
+        Row("InitEngine", "OnInit", __LINE__),
+        Row("InitEngine", "CEnvCallbackFunc::Init", __LINE__),
+
+        Row("OnInit", "unique id, idfa, version name", __LINE__),
+        Row("OnInit", "engine log hook", __LINE__),
+        Row("OnInit", "LogInit", __LINE__),
+        Row("OnInit", "document folder", __LINE__),
+        Row("OnInit", "patch folder", __LINE__),
+        Row("OnInit", "CVariableSystem", __LINE__)
+            .Runs(&Create<CVariableSystem>, "CVariableSystem::CreateSingleton()")
+            .Inits("CVariableSystem::Init", &InitVariables,
+                "SINGLETON(CVariableSystem).Init( rInfo.strDocPath )")
+            .Releases(3, &Release<CVariableSystem>),
+        Row("OnInit", "version check", __LINE__).Runs(&CheckVersion),
+        Row("OnInit", "system variables", __LINE__).Runs(&SetSystemVariables),
+        Row("OnInit", "save system variables", __LINE__).Runs(&SaveSystemVariables),
+        Row("OnInit", "QoPackagesInit", __LINE__)
+            .Runs(
+                &MountPackages, "QOR_OK == QoPackagesInit( rInfo.strResPath.c_str(), strPatchPath.c_str() )")
+            .Releases(8, &ClosePackages, "QoPackagesClose"),
+        // The utility singleton reads its string resources and font through
+        // the packages just mounted, when it is made.
+        Row("OnInit", "CQoUtil", __LINE__)
+            .Runs(&Create<CQoUtil>, "CQoUtil::CreateSingleton()")
+            .Releases(9, &Release<CQoUtil>),
+        Row("OnInit", "CQoUtil string resources and font", __LINE__),
+        Row("OnInit", "CQoUtil::Init", __LINE__).Runs(&InitUtil, "SINGLETON( CQoUtil ).Init( )"),
+        Row("OnInit", "IEnvConfig::CreateInstance", __LINE__)
+            .Runs(&CreateConfig, "IEnvConfig::CreateInstance( rInfo.strResPath )")
+            .Releases(7, &ReleaseConfig, "IEnvConfig::ReleaseInstance"),
+        Row("OnInit", "frame rates from the System table", __LINE__).Runs(&ApplySystemTable),
+        // The scripts' state is set up here; the scripts start on the first
+        // process step, when the launch's autopatch event is delivered.
+        Row("OnInit", "CQoLua", __LINE__)
+            .Runs(&Create<CQoLua>, "CQoLua::CreateSingleton()")
+            .Inits("CQoLua::Init", &InitLua, "SINGLETON(CQoLua).Init()")
+            .Releases(6, &Release<CQoLua>),
+        Row("OnInit", "CRelayEvent", __LINE__)
+            .Runs(&Create<CRelayEvent>, "CRelayEvent::CreateSingleton()")
+            .Releases(5, &Release<CRelayEvent>),
+        Row("OnInit", "CReflectSystem", __LINE__)
+            .Runs(&Create<CReflectSystem>, "CReflectSystem::CreateSingleton()")
+            .Releases(4, &Release<CReflectSystem>),
+        Row("OnInit", "CNetMgr", __LINE__)
+            .Runs(nullptr, "CNetMgr::CreateSingleton()")
+            .Inits("CNetMgr::Init", nullptr, "SINGLETON(CNetMgr).Init()")
+            .Releases(2, nullptr)
+            .Pending(),
+        Row("OnInit", "CEngineDelegate", __LINE__)
+            .Runs(nullptr, "CEngineDelegate::CreateSingleton()")
+            .Releases(1, nullptr)
+            .Pending(),
+
+        Row("OnProcess", "ReloadAll when requested", __LINE__),
+        Row("OnProcess", "touch input", __LINE__),
+        Row("OnProcess", "relay events", __LINE__),
+        Row("OnProcess", "CQoLua::Process", __LINE__),
+        Row("OnProcess", "CNetMgr::Process", __LINE__).Pending(),
+
+        Row("ReloadAll", "environment record", __LINE__),
+        Row("ReloadAll", "CReflectSystem::CloneEvent", __LINE__),
+        Row("ReloadAll", "version name", __LINE__),
+        Row("ReloadAll", "OnDestroy", __LINE__),
+        Row("ReloadAll", "OnInit", __LINE__),
+        Row("ReloadAll", "CReflectSystem::SetEvent", __LINE__),
+        Row("ReloadAll", "CQoLua::Startup", __LINE__),
+        Row("ReloadAll", "clear reloading flag", __LINE__),
+
+        Row("OnDestroy", "engine cache purge while reloading", __LINE__).Releases(10, &PurgeEngineCaches),
+
+        Row("Root", "touch queue (CTouchEvent)", __LINE__),
+        Row("Root", "speed calculator (CCalcuSpeed)", __LINE__),
+        Row("Root", "IInputEventListener", __LINE__),
+    };
+    return rows;
+}
+
 } // namespace
 
 const std::vector<CEnvRoot::EnvStep>& CEnvRoot::GetEnvSteps()
 {
-    static const std::vector<EnvStep> steps = {
-        { "Launch", "director setup", false },
-        { "Launch", "design resolution", false },
-        { "Launch", "empty scene", false },
-        { "Launch", "environment record", false },
-        { "Launch", "CEnvRelay::InitEngine", false },
-        { "Launch", "CEnvRelay::OnAutoPatch(0)", false },
-        { "Launch", "CEnvRelay::SetDeviceToken(1, device id)", false },
-
-        { "InitEngine", "IQoMemery::CreateInstance", false },
-        { "InitEngine", "IEnvAdapter::CreateInstance", false },
-        { "InitEngine", "OnInit", false },
-        { "InitEngine", "CEnvCallbackFunc::Init", false },
-
-        { "OnInit", "unique id, idfa, version name", false },
-        { "OnInit", "engine log hook", false },
-        { "OnInit", "LogInit", false },
-        { "OnInit", "document folder", false },
-        { "OnInit", "patch folder", false },
-        { "OnInit", "CVariableSystem", false },
-        { "OnInit", "CVariableSystem::Init", false },
-        { "OnInit", "version check", false },
-        { "OnInit", "system variables", false },
-        { "OnInit", "QoPackagesInit", false },
-        { "OnInit", "CQoUtil", false },
-        { "OnInit", "CQoUtil string resources and font", false },
-        { "OnInit", "CQoUtil::Init", false },
-        { "OnInit", "IEnvConfig::CreateInstance", false },
-        { "OnInit", "frame rates from the System table", false },
-        { "OnInit", "CQoLua", false },
-        { "OnInit", "CQoLua::Init", false },
-        { "OnInit", "CRelayEvent", false },
-        { "OnInit", "CReflectSystem", false },
-        { "OnInit", "CNetMgr", true },
-        { "OnInit", "CNetMgr::Init", true },
-        { "OnInit", "CEngineDelegate", true },
-
-        { "OnProcess", "ReloadAll when requested", false },
-        { "OnProcess", "touch input", false },
-        { "OnProcess", "relay events", false },
-        { "OnProcess", "CQoLua::Process", false },
-        { "OnProcess", "CNetMgr::Process", true },
-
-        { "ReloadAll", "environment record", false },
-        { "ReloadAll", "CReflectSystem::CloneEvent", false },
-        { "ReloadAll", "version name", false },
-        { "ReloadAll", "OnDestroy", false },
-        { "ReloadAll", "OnInit", false },
-        { "ReloadAll", "CReflectSystem::SetEvent", false },
-        { "ReloadAll", "CQoLua::Startup", false },
-        { "ReloadAll", "clear reloading flag", false },
-
-        { "OnDestroy", "CEngineDelegate", true },
-        { "OnDestroy", "CNetMgr", true },
-        { "OnDestroy", "CVariableSystem", false },
-        { "OnDestroy", "CReflectSystem", false },
-        { "OnDestroy", "CRelayEvent", false },
-        { "OnDestroy", "CQoLua", false },
-        { "OnDestroy", "IEnvConfig::ReleaseInstance", false },
-        { "OnDestroy", "QoPackagesClose", false },
-        { "OnDestroy", "CQoUtil", false },
-        { "OnDestroy", "engine cache purge while reloading", false },
-
-        { "Root", "touch queue (CTouchEvent)", false },
-        { "Root", "speed calculator (CCalcuSpeed)", false },
-        { "Root", "IInputEventListener", false },
-    };
+    static const std::vector<EnvStep> steps = ListBootSteps(BootRows());
     return steps;
 }
 
@@ -181,65 +316,8 @@ bool CEnvRoot::OnInit(const EnvInfo& rInfo)
 
 bool CEnvRoot::CreateManagers(const EnvInfo& rInfo, const StringT& strPatchPath)
 {
-    QO_IF_NOT_TEXT(CVariableSystem::CreateSingleton(), "CVariableSystem::CreateSingleton()") return false;
-    const bool bVarsReady = CVariableSystem::GetSingleton()->Init(rInfo.strDocPath);
-    QO_IF_NOT_TEXT(bVarsReady, "SINGLETON(CVariableSystem).Init( rInfo.strDocPath )") return false;
-    CheckVersion(rInfo.nVersion, strPatchPath);
-    SetSystemVariables(rInfo, strPatchPath);
-    const bool bMounted = QOR_OK == QoPackagesInit(rInfo.strResPath.c_str(), strPatchPath.c_str());
-    QO_IF_NOT_TEXT(bMounted, "QOR_OK == QoPackagesInit( rInfo.strResPath.c_str(), strPatchPath.c_str() )")
-    return false;
-    // The utility singleton reads its string resources and font through the
-    // packages just mounted.
-    QO_IF_NOT_TEXT(CQoUtil::CreateSingleton(), "CQoUtil::CreateSingleton()") return false;
-    QO_IF_NOT_TEXT(CQoUtil::GetSingleton()->Init(), "SINGLETON( CQoUtil ).Init( )") return false;
-    const bool bConfig = IEnvConfig::CreateInstance(rInfo.strResPath);
-    QO_IF_NOT_TEXT(bConfig, "IEnvConfig::CreateInstance( rInfo.strResPath )") return false;
-    ApplySystemTable();
-    // The scripts' state is set up here; the scripts start on the first
-    // process step, when the launch's autopatch event is delivered.
-    QO_IF_NOT_TEXT(CQoLua::CreateSingleton(), "CQoLua::CreateSingleton()") return false;
-    QO_IF_NOT_TEXT(CQoLua::GetSingleton()->Init(), "SINGLETON(CQoLua).Init()") return false;
-    QO_IF_NOT_TEXT(CRelayEvent::CreateSingleton(), "CRelayEvent::CreateSingleton()") return false;
-    QO_IF_NOT_TEXT(CReflectSystem::CreateSingleton(), "CReflectSystem::CreateSingleton()") return false;
-    // The message channel and the engine delegate are pending (see GetEnvSteps).
-    return true;
-}
-
-// Without the System table's first record the frame rates keep their defaults.
-void CEnvRoot::ApplySystemTable()
-{
-    const KFDBFile* file = KFDBGetDataFile(FDB_SYSTEM_IDX);
-    const void* record = file ? file->GetRecordByIdx(0) : nullptr;
-    if (!record)
-        return;
-    const FDB_SYSTEM* system = static_cast<const FDB_SYSTEM*>(record);
-    ApplySystemFrameRates(system->ucMaxRenderFrameRate, system->ucProcessFrameRate);
-}
-
-// A grown package version makes the downloaded patches stale.
-void CEnvRoot::CheckVersion(int32_t nVersion, const StringT& strPatchPath)
-{
-    CVariableSystem* vars = CVariableSystem::GetSingleton();
-    const int32_t stored = LeadingNumber(vars->GetSysVariable(CVariableSystem::GV_VERSION));
-    if (stored < nVersion) {
-        CQoDirUtils::ClrContent(strPatchPath);
-        vars->SetSysVariable(CVariableSystem::GV_RES_VER, "0");
-    }
-}
-
-void CEnvRoot::SetSystemVariables(const EnvInfo& rInfo, const StringT& strPatchPath)
-{
-    CVariableSystem* vars = CVariableSystem::GetSingleton();
-    vars->SetSysVariable(CVariableSystem::GV_VERSION, Decimal(rInfo.nVersion));
-    vars->SetSysVariable(CVariableSystem::GV_RESPATH, rInfo.strResPath);
-    vars->SetSysVariable(CVariableSystem::GV_DOCPATH, rInfo.strDocPath);
-    vars->SetSysVariable(CVariableSystem::GV_PATCHPATH, strPatchPath);
-    vars->SetSysVariable(CVariableSystem::GV_OPERATORPATH, rInfo.strOperatorPath);
-    vars->SetSysVariable(CVariableSystem::GV_SCREENWIDTH, Decimal(rInfo.nScreenWidth));
-    vars->SetSysVariable(CVariableSystem::GV_SCREENHEIGHT, Decimal(rInfo.nScreenHeight));
-    vars->SetSysVariable(CVariableSystem::GV_DEVICE_NAME, rInfo.strDeviceName);
-    vars->SetSysVariable(CVariableSystem::GV_PKG_IDENTIFIER, rInfo.strPkgIdentifier);
+    const EnvBootContext context { rInfo, strPatchPath, *this };
+    return RunBootPhase(BootRows(), "OnInit", QO_SOURCE_PATH, context);
 }
 
 void CEnvRoot::ApplySystemFrameRates(uint8_t ucMaxRenderFrameRate, uint8_t ucProcessFrameRate)
@@ -250,20 +328,7 @@ void CEnvRoot::ApplySystemFrameRates(uint8_t ucMaxRenderFrameRate, uint8_t ucPro
 
 void CEnvRoot::OnDestroy()
 {
-    CVariableSystem::ReleaseSingleton();
-    CReflectSystem::ReleaseSingleton();
-    CRelayEvent::ReleaseSingleton();
-    CQoLua::ReleaseSingleton();
-    IEnvConfig::ReleaseInstance();
-    if (CQoPackageMgr::HasSingleton())
-        QoPackagesClose(nullptr);
-    CQoUtil::ReleaseSingleton();
-    // A reload reads every resource afresh.
-    if (m_bReloading) {
-        engine::Director* director = engine::Director::getInstance();
-        director->getTextureCache()->unbindAllImageAsync();
-        director->purgeCachedData();
-    }
+    RunReleases(BootRows(), *this);
 }
 
 void CEnvRoot::OnProcess()
@@ -287,14 +352,20 @@ uint32_t CEnvRoot::TouchTimeMs(double dTime)
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(dTime)));
 }
 
+QoOpteEvtArgs CEnvRoot::OperateEvent(const MOTION_EVENT& rEvent)
+{
+    QoOpteEvtArgs args(OperateType(rEvent.nAction));
+    args.m_nX = static_cast<int32_t>(rEvent.fX);
+    args.m_nY = static_cast<int32_t>(rEvent.fY);
+    return args;
+}
+
 // Every touch queued since the last step reaches the scripts, in order.
 void CEnvRoot::OnProcessOperate()
 {
     MOTION_EVENT event;
     while (m_touchEvent.PopTouchEvent(&event)) {
-        QoOpteEvtArgs args(OperateType(event.nAction));
-        args.m_nX = static_cast<int32_t>(event.fX);
-        args.m_nY = static_cast<int32_t>(event.fY);
+        QoOpteEvtArgs args = OperateEvent(event);
         m_calcuSpeed.CalcuInitSpeed(args, TouchTimeMs(event.dTime1));
         if (CQoLua* lua = CQoLua::GetSingleton()) {
             lua->CheckOperate();

@@ -4,8 +4,10 @@
 // a reload and releases the managers in a fixed order. Game thread only.
 
 #include "CalcuSpeed.h"
+#include "EnvBootTable.h"
 #include "GameMisc/TouchEvent.h"
 #include "IEnvAdapter.h"
+#include "QoOpteEvtArgs.h"
 #include "TSingleton.h"
 
 #include <cstdint>
@@ -14,16 +16,12 @@
 class CEnvRoot : public IEnvAdapter, public IInputEventListener, public TSingleton<CEnvRoot> {
 public:
     // One step of the runtime's lifecycle. GetEnvSteps lists them phase by
-    // phase in the order they run. A pending step belongs to a manager that is
-    // not part of the runtime yet: its phase skips it, and this list is the one
-    // place that says so. Operations that reach such a manager at run time
-    // behave as when it is missing: the singleton assertion line, use skipped.
-    struct EnvStep {
-        const char*
-            szPhase; // "Launch", "InitEngine", "OnInit", "OnProcess", "ReloadAll", "OnDestroy", "Root"
-        const char* szStep;
-        bool bPending;
-    };
+    // phase in the order they run, from the boot table (EnvBootTable.h) that
+    // also runs the boot and the teardown. A pending step belongs to a manager
+    // that is not part of the runtime yet: its phase skips it, and the table is
+    // the one place that says so. Operations that reach such a manager at run
+    // time behave as when it is missing: the singleton assertion line, use skipped.
+    using EnvStep = EnvBootStep;
     static const std::vector<EnvStep>& GetEnvSteps();
 
     CEnvRoot();
@@ -73,6 +71,10 @@ public:
     // A touch's host time as the speed calculator takes it: milliseconds
     // modulo 2^32 (0 for times beyond 64 bits).
     static uint32_t TouchTimeMs(double dTime);
+    // The operate event a touch becomes, before the speed calculator sees it:
+    // type 12 press (action 0), 11 move (2), 13 release (1), 0 otherwise; the
+    // position truncated toward zero; speeds 0.
+    static QoOpteEvtArgs OperateEvent(const MOTION_EVENT& rEvent);
 
     // The reload runs at the start of the next process step.
     void SetReloadAll() { m_bReloading = true; }
@@ -84,10 +86,7 @@ public:
 
 private:
     bool CreateManagers(const EnvInfo& rInfo, const StringT& strPatchPath);
-    static void CheckVersion(int32_t nVersion, const StringT& strPatchPath);
-    static void SetSystemVariables(const EnvInfo& rInfo, const StringT& strPatchPath);
     void OnProcessOperate();
-    void ApplySystemTable();
     EnvInfo StoredEnvInfo() const;
     void ReloadAll();
 

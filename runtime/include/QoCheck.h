@@ -67,6 +67,10 @@ template <std::size_t N> struct SourcePath {
 // Writes the check line with the given condition text at this file and line.
 #define QO_CHECK_LINE(text) ::WriteLog("*IF_NOT(%s)* in %s, %d", (text), QO_SOURCE_PATH, __LINE__)
 
+// The check line with an explicit path and line, for code that runs steps
+// written elsewhere (a table row records the path and line it was written at).
+#define QO_CHECK_LINE_AT(text, path, line) ::WriteLog("*IF_NOT(%s)* in %s, %d", (text), (path), (line))
+
 // `QO_IF_NOT(cond) { ...failure path... }`: writes the check line for `cond`
 // when it is false and runs the block.
 #define QO_IF_NOT(cond) if (!(cond) && (QO_CHECK_LINE(#cond), true))
