@@ -3,6 +3,8 @@
 // for each pair of benchmarks. With repetitions the median counts; otherwise
 // the single run.
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <map>
 #include <ostream>
@@ -12,13 +14,9 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    struct Pair {
-        std::string ours;
-        std::string baseline;
-        double goal;
-    };
-    explicit RatioReporter(std::vector<Pair> pairs)
-        : m_pairs(std::move(pairs))
+    RatioReporter(std::vector<QoBenchRatio> pairs, OutputOptions options)
+        : ConsoleReporter(options)
+        , m_pairs(std::move(pairs))
     {
     }
 
@@ -40,7 +38,7 @@ public:
     {
         for (const auto& median : m_medians)
             m_times[median.first] = median.second;
-        for (const Pair& pair : m_pairs) {
+        for (const QoBenchRatio& pair : m_pairs) {
             const auto ours = m_times.find(pair.ours);
             const auto baseline = m_times.find(pair.baseline);
             if (ours == m_times.end() || baseline == m_times.end() || baseline->second <= 0)
@@ -52,7 +50,7 @@ public:
     }
 
 private:
-    std::vector<Pair> m_pairs;
+    std::vector<QoBenchRatio> m_pairs;
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_medians;
 };

@@ -1,8 +1,8 @@
 // The string codecs on 16 MiB of text-like data: the zlib ones against zlib's
 // one-shot compress2/uncompress at the same level, the QuickLZ ones against
 // the zlib ones (QuickLZ exists to be much faster than zlib).
+#include "BenchMain.h"
 #include "QoZip.h"
-#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
@@ -111,17 +111,13 @@ BENCHMARK(BM_QuickLZInflate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
+QoBenchProgram QoDescribeBenchProgram()
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    QoBenchProgram program;
     // Throughput goals: Zlib at least 0.8 of zlib's one-shot calls; QuickLZ
     // packing 4 times and unpacking 1.5 times as fast as Zlib.
-    RatioReporter reporter({ { "BM_ZlibDeflate", "BM_Compress2", 1.25 },
+    program.ratios = { { "BM_ZlibDeflate", "BM_Compress2", 1.25 },
         { "BM_ZlibInflate", "BM_Uncompress", 1.25 }, { "BM_QuickLZDeflate", "BM_ZlibDeflate", 0.25 },
-        { "BM_QuickLZInflate", "BM_ZlibInflate", 1.0 / 1.5 } });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+        { "BM_QuickLZInflate", "BM_ZlibInflate", 1.0 / 1.5 } };
+    return program;
 }

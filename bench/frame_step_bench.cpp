@@ -4,11 +4,11 @@
 // empty (the touch pass, the relay-event queue, "OnProcess"), reported in
 // microseconds: the budget a game's own OnProcess starts from.
 #include "AppShell.h"
+#include "BenchMain.h"
 #include "EnvRelay.h"
 #include "QoLog.h"
 #include "QoPackFixture.h"
-#include "QoUtil.h"
-#include "RatioReporter.h"
+#include "QoTime.h"
 
 #include <android/log_capture.h>
 #include <benchmark/benchmark.h>
@@ -22,6 +22,7 @@
 namespace {
 
 AppShell* g_app = nullptr;
+std::string g_folder;
 uint32_t g_clockMs = 0;
 
 uint32_t HeldClock()
@@ -93,29 +94,33 @@ bool Boot(const std::string& folder)
 
 } // namespace
 
-int main(int argc, char** argv)
+QoBenchProgram QoDescribeBenchProgram()
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    std::string folder = (std::filesystem::temp_directory_path() / "qobench-XXXXXX").string();
-    if (!mkdtemp(&folder[0]))
-        return 1;
-    AndroidLogSetCapture(&Silent, nullptr, true);
-    int status = 1;
-    if (Boot(folder + "/")) {
-        RatioReporter reporter({ { "BM_FrameStepNothingDue", "BM_TwoClockReads", 1.5 } });
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        status = 0;
-    }
-    benchmark::Shutdown();
-    CEnvRelay::GetInstance()->DestroyEngine();
-    delete g_app;
-    engine::Director::destroyInstance();
-    engine::SetLogHook(nullptr);
-    LogInit("");
-    AndroidLogSetCapture(nullptr, nullptr, false);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return status;
+    QoBenchProgram program;
+    program.ratios = { { "BM_FrameStepNothingDue", "BM_TwoClockReads", 1.5 } };
+    program.makeTracker = false;
+    program.setUp = [] {
+        g_folder = (std::filesystem::temp_directory_path() / "qobench-XXXXXX").string();
+        if (!mkdtemp(&g_folder[0])) {
+            g_folder.clear();
+            return false;
+        }
+        AndroidLogSetCapture(&Silent, nullptr, true);
+        return Boot(g_folder + "/");
+    };
+    program.tearDown = [] {
+        if (CEnvRelay* relay = CEnvRelay::GetInstance())
+            relay->DestroyEngine();
+        delete g_app;
+        g_app = nullptr;
+        engine::Director::destroyInstance();
+        engine::SetLogHook(nullptr);
+        LogInit("");
+        AndroidLogSetCapture(nullptr, nullptr, false);
+        if (g_folder.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
+    };
+    return program;
 }

@@ -1,7 +1,7 @@
 // WriteLog of distinct messages (formatted, ringed, appended to the daily file)
 // against a plain fopen/fprintf/fclose of the same line.
+#include "BenchMain.h"
 #include "QoLog.h"
-#include "RatioReporter.h"
 
 #include <android/log_capture.h>
 #include <benchmark/benchmark.h>
@@ -55,26 +55,27 @@ void Silent(int, const char*, const char*, void*) { }
 
 } // namespace
 
-int main(int argc, char** argv)
+QoBenchProgram QoDescribeBenchProgram()
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    std::string pattern = (std::filesystem::temp_directory_path() / "qobench-XXXXXX").string();
-    if (!mkdtemp(&pattern[0]))
-        return 1;
-    g_folder = pattern;
-    LogInit(g_folder.c_str());
-    // Both sides do the same file work; the platform log's stderr copy is off.
-    AndroidLogSetCapture(&Silent, nullptr, true);
-
-    RatioReporter reporter({ { "BM_WriteLog", "BM_PlainFile", 1.3 } });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    AndroidLogSetCapture(nullptr, nullptr, false);
-    LogInit("");
-    std::error_code ignored;
-    std::filesystem::remove_all(g_folder, ignored);
-    return 0;
+    QoBenchProgram program;
+    program.ratios = { { "BM_WriteLog", "BM_PlainFile", 1.3 } };
+    program.setUp = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qobench-XXXXXX").string();
+        if (!mkdtemp(&pattern[0]))
+            return false;
+        g_folder = pattern;
+        LogInit(g_folder.c_str());
+        // Both sides do the same file work; the platform log's stderr copy is off.
+        AndroidLogSetCapture(&Silent, nullptr, true);
+        return true;
+    };
+    program.tearDown = [] {
+        AndroidLogSetCapture(nullptr, nullptr, false);
+        LogInit("");
+        if (g_folder.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
+    };
+    return program;
 }

@@ -2,15 +2,15 @@
 // state: CQoLua::LuaCall of an empty global against lua_pcall of it, and
 // QoLuaLoader finding a 10 KB module through the first template in a package
 // against luaL_loadbuffer of the same bytes.
+#include "BenchMain.h"
 #include "GameScript/QoLua.h"
-#include "IQoMemery.h"
 #include "QoFileAccess.h"
 #include "QoPackFixture.h"
-#include "RatioReporter.h"
 #include "TempDir.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 extern "C" {
@@ -22,6 +22,7 @@ namespace {
 
 lua_State* g_L = nullptr;
 std::string g_module;
+std::unique_ptr<TempDir> g_dir;
 
 void BM_LuaCall(benchmark::State& state)
 {
@@ -114,27 +115,21 @@ bool Prepare(const TempDir& dir)
 
 } // namespace
 
-int main(int argc, char** argv)
+QoBenchProgram QoDescribeBenchProgram()
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    IQoMemery::CreateInstance("Bench");
-    int status = 0;
-    {
-        TempDir dir;
-        if (Prepare(dir)) {
-            RatioReporter reporter(
-                { { "BM_LuaCall", "BM_BarePcall", 1.3 }, { "BM_QoLuaLoader", "BM_LoadBuffer", 1.5 } });
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-        } else {
-            std::fprintf(stderr, "lua_host_bench: could not prepare the host\n");
-            status = 1;
-        }
+    QoBenchProgram program;
+    program.ratios = { { "BM_LuaCall", "BM_BarePcall", 1.3 }, { "BM_QoLuaLoader", "BM_LoadBuffer", 1.5 } };
+    program.setUp = [] {
+        g_dir = std::make_unique<TempDir>();
+        if (Prepare(*g_dir))
+            return true;
+        std::fprintf(stderr, "lua_host_bench: could not prepare the host\n");
+        return false;
+    };
+    program.tearDown = [] {
         CQoLua::ReleaseSingleton();
         QoPackagesClose(nullptr);
-    }
-    benchmark::Shutdown();
-    IQoMemery::ReleaseInstance();
-    return status;
+        g_dir.reset();
+    };
+    return program;
 }

@@ -1,9 +1,8 @@
 // CMd5 over 16 MiB against zlib's crc32 over the same buffer, a memory-speed
 // reference for one pass over the data. The bytes-per-second column gives the
 // digest's throughput.
-#include "IQoMemery.h"
+#include "BenchMain.h"
 #include "Md5.h"
-#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
@@ -48,17 +47,10 @@ BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
+QoBenchProgram QoDescribeBenchProgram()
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (!IQoMemery::CreateInstance("Bench"))
-        return 1;
+    QoBenchProgram program;
     // Goal: the speed of md5sum here (575 MB/s) against crc32 (about 2.3 GB/s).
-    RatioReporter reporter({ { "BM_Md5", "BM_Crc32", 4.0 } });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    IQoMemery::ReleaseInstance();
-    return 0;
+    program.ratios = { { "BM_Md5", "BM_Crc32", 4.0 } };
+    return program;
 }

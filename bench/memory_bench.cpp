@@ -1,6 +1,6 @@
 // The tracker with leak tracking off against bare malloc/free of the same sizes.
+#include "BenchMain.h"
 #include "IQoMemery.h"
-#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -46,16 +46,9 @@ BENCHMARK(BM_Malloc);
 
 } // namespace
 
-int main(int argc, char** argv)
+QoBenchProgram QoDescribeBenchProgram()
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (!IQoMemery::CreateInstance("Bench"))
-        return 1;
-    RatioReporter reporter({ { "BM_AllocBytes", "BM_Malloc", 1.05 } });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    IQoMemery::ReleaseInstance();
-    return 0;
+    QoBenchProgram program;
+    program.ratios = { { "BM_AllocBytes", "BM_Malloc", 1.05 } };
+    return program;
 }

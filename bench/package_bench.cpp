@@ -2,17 +2,17 @@
 // a whole 1 MiB packaged file by QoFDump against fopen/fread of the same bytes
 // as a loose file; QoFCheck of a packaged path (two loose-file probes and an
 // index lookup) against two stat() calls; the path hash alone.
-#include "IQoMemery.h"
+#include "BenchMain.h"
 #include "QoFileAccess.h"
 #include "QoFpCommon.h"
 #include "QoPackFixture.h"
-#include "RatioReporter.h"
 #include "TempDir.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -26,6 +26,7 @@ const char kCheckPath[] = "ui/textures/hero_walk_03.png";
 std::string g_loose;
 std::string g_missingPatch;
 std::string g_missingRes;
+std::unique_ptr<TempDir> g_dir;
 
 void BM_QoFDump(benchmark::State& state)
 {
@@ -132,27 +133,21 @@ bool Prepare(const TempDir& dir)
 
 } // namespace
 
-int main(int argc, char** argv)
+QoBenchProgram QoDescribeBenchProgram()
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    IQoMemery::CreateInstance("Bench");
-    int status = 0;
-    {
-        TempDir dir;
-        if (Prepare(dir)) {
-            // Throughput at least 0.9 of fread's is a time ratio of at most 1/0.9.
-            RatioReporter reporter(
-                { { "BM_QoFDump", "BM_Fread", 1.0 / 0.9 }, { "BM_QoFCheck", "BM_TwoStat", 1.2 } });
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-        } else {
-            std::fprintf(stderr, "package_bench: could not prepare the package\n");
-            status = 1;
-        }
+    QoBenchProgram program;
+    // Throughput at least 0.9 of fread's is a time ratio of at most 1/0.9.
+    program.ratios = { { "BM_QoFDump", "BM_Fread", 1.0 / 0.9 }, { "BM_QoFCheck", "BM_TwoStat", 1.2 } };
+    program.setUp = [] {
+        g_dir = std::make_unique<TempDir>();
+        if (Prepare(*g_dir))
+            return true;
+        std::fprintf(stderr, "package_bench: could not prepare the package\n");
+        return false;
+    };
+    program.tearDown = [] {
         QoPackagesClose(nullptr);
-    }
-    benchmark::Shutdown();
-    IQoMemery::ReleaseInstance();
-    return status;
+        g_dir.reset();
+    };
+    return program;
 }

@@ -1,17 +1,17 @@
 // Table lookups and loading against their plain counterparts: GetRecord by
 // number on a 100,000-record table against std::lower_bound over the same keys,
 // and OpenFromFile of that table against a plain read of the same bytes.
-#include "IQoMemery.h"
+#include "BenchMain.h"
 #include "KFDBFileImpl.h"
 #include "QoFileAccess.h"
 #include "QoTableFixture.h"
-#include "RatioReporter.h"
 #include "TempDir.h"
 
 #include <algorithm>
 #include <android/log_capture.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +25,7 @@ std::vector<uint32_t> g_lookups; // a fixed scattered sequence of present keys
 std::string g_bytes;
 std::string g_loosePath;
 std::vector<KFDB_FIELD> g_fields;
+std::unique_ptr<TempDir> g_dir;
 
 const char kEnvConfig[] = R"(
 local f = GetFdbInfoFinder()
@@ -121,37 +122,37 @@ BENCHMARK(BM_PlainRead);
 
 void Silent(int, const char*, const char*, void*) { }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The table lies loose in the resource folder, routed through a mounted db package.
+bool Prepare(const TempDir& dir)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    AndroidLogSetCapture(&Silent, nullptr, true);
-    IQoMemery::CreateInstance("Bench");
     TempDir work;
-    if (!BuildBenchTable(work))
-        return 1;
-
-    // The table lies loose in the resource folder, routed through a mounted db package.
-    TempDir dir;
     TempDir tree;
     const std::string res = dir / "res/";
     g_loosePath = res + "db/Bench.sql";
-    if (!WriteFiles(tree.Path(), { { "db/placeholder.txt", "x" } })
-        || !WriteFiles(res, { { "ini/data.ini", "db.pak\n" }, { "db/Bench.sql", g_bytes } })
-        || !MakePackage(res + "db.pak", tree.Path())
-        || QoPackagesInit(res.c_str(), (dir / "patch/").c_str()) != QOR_OK)
-        return 1;
+    return BuildBenchTable(work) && WriteFiles(tree.Path(), { { "db/placeholder.txt", "x" } })
+        && WriteFiles(res, { { "ini/data.ini", "db.pak\n" }, { "db/Bench.sql", g_bytes } })
+        && MakePackage(res + "db.pak", tree.Path())
+        && QoPackagesInit(res.c_str(), (dir / "patch/").c_str()) == QOR_OK;
+}
 
-    RatioReporter reporter(
-        { { "BM_GetRecord", "BM_LowerBound", 1.5 }, { "BM_OpenFromFile", "BM_PlainRead", 2.0 } });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+} // namespace
 
-    QoPackagesClose(nullptr);
-    IQoMemery::ReleaseInstance();
-    AndroidLogSetCapture(nullptr, nullptr, false);
-    return 0;
+QoBenchProgram QoDescribeBenchProgram()
+{
+    QoBenchProgram program;
+    program.ratios = { { "BM_GetRecord", "BM_LowerBound", 1.5 }, { "BM_OpenFromFile", "BM_PlainRead", 2.0 } };
+    program.setUp = [] {
+        AndroidLogSetCapture(&Silent, nullptr, true);
+        g_dir = std::make_unique<TempDir>();
+        if (Prepare(*g_dir))
+            return true;
+        std::fprintf(stderr, "table_bench: could not prepare the table\n");
+        return false;
+    };
+    program.tearDown = [] {
+        QoPackagesClose(nullptr);
+        g_dir.reset();
+        AndroidLogSetCapture(nullptr, nullptr, false);
+    };
+    return program;
 }

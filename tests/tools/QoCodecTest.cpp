@@ -96,13 +96,13 @@ TEST_F(QoCodec, EveryCodecRoundTripsThroughFileAndStdin)
             SCOPED_TRACE(std::string(trip.name) + ", " + std::to_string(data.size()) + " bytes");
             std::vector<std::string> encode = trip.encode;
             encode.push_back(input);
-            const QoPackRun encoded = RunQoCodec(encode);
+            const ProgramRun encoded = RunQoCodec(encode);
             ASSERT_EQ(encoded.status, 0) << encoded.err;
             EXPECT_EQ(encoded.err, "");
             EXPECT_EQ(encoded.out.empty(), data.empty());
             EXPECT_NE(encoded.out, data.empty() ? "-" : data);
 
-            const QoPackRun decoded = RunQoCodec(trip.decode, Put("encoded", encoded.out));
+            const ProgramRun decoded = RunQoCodec(trip.decode, Put("encoded", encoded.out));
             ASSERT_EQ(decoded.status, 0) << decoded.err;
             EXPECT_EQ(decoded.err, "");
             EXPECT_TRUE(decoded.out == data) << "decoded " << decoded.out.size() << " bytes";
@@ -130,7 +130,7 @@ TEST_F(QoCodec, DigestsMatchKnownValues)
         const std::string file = Put("input", c.input);
         std::vector<std::string> withFile = c.args;
         withFile.push_back(file);
-        for (const QoPackRun& run : { RunQoCodec(c.args, file), RunQoCodec(withFile) }) {
+        for (const ProgramRun& run : { RunQoCodec(c.args, file), RunQoCodec(withFile) }) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.out, c.line);
             EXPECT_EQ(run.err, "");
@@ -141,7 +141,7 @@ TEST_F(QoCodec, DigestsMatchKnownValues)
 TEST_F(QoCodec, BpHashSignExtendsHighBytes)
 {
     // (0x80 sign-extended) << 7 ^ (0xFF sign-extended): all high bits set.
-    const QoPackRun run = RunQoCodec({ "bphash", Put("input", "\x80\xFF") });
+    const ProgramRun run = RunQoCodec({ "bphash", Put("input", "\x80\xFF") });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "0x00003FFF\n");
 }
@@ -154,13 +154,13 @@ TEST_F(QoCodec, QuickLzWritesTheOriginalBlocksOfEachWidth)
         SCOPED_TRACE(name);
         const std::string in = ReadFileText(dir + name + ".in");
         ASSERT_FALSE(in.empty());
-        const QoPackRun wide = RunQoCodec({ "quicklz", "-c", dir + name + ".in" });
-        const QoPackRun narrow = RunQoCodec({ "quicklz", "-c", "--32", dir + name + ".in" });
+        const ProgramRun wide = RunQoCodec({ "quicklz", "-c", dir + name + ".in" });
+        const ProgramRun narrow = RunQoCodec({ "quicklz", "-c", "--32", dir + name + ".in" });
         ASSERT_EQ(wide.status, 0) << wide.err;
         ASSERT_EQ(narrow.status, 0) << narrow.err;
         EXPECT_TRUE(wide.out == ReadFileText(dir + name + ".qlz"));
         EXPECT_TRUE(narrow.out == ReadFileText(dir + name + ".q32"));
-        const QoPackRun decoded = RunQoCodec({ "quicklz", "-d", dir + name + ".q32" });
+        const ProgramRun decoded = RunQoCodec({ "quicklz", "-d", dir + name + ".q32" });
         EXPECT_EQ(decoded.status, 0) << decoded.err;
         EXPECT_TRUE(decoded.out == in);
     }
@@ -183,11 +183,11 @@ TEST_F(QoCodec, XxteaMatchesAnIndependentImplementation)
             << line;
         SCOPED_TRACE(line);
         const std::string keyFile = Put("vector.key", FromHex(key));
-        const QoPackRun encrypted
+        const ProgramRun encrypted
             = RunQoCodec({ "xxtea", "-e", "--key-file", keyFile, Put("plain", FromHex(plain)) });
         EXPECT_EQ(encrypted.status, 0) << encrypted.err;
         EXPECT_TRUE(encrypted.out == FromHex(cipher));
-        const QoPackRun decrypted
+        const ProgramRun decrypted
             = RunQoCodec({ "xxtea", "-d", "--key-file", keyFile }, Put("cipher", FromHex(cipher)));
         EXPECT_EQ(decrypted.status, 0) << decrypted.err;
         EXPECT_TRUE(decrypted.out == FromHex(plain));
@@ -205,7 +205,7 @@ TEST_F(QoCodec, KeyIsNeverTakenFromTheCommandLine)
              { "xxtea", "-d", "-k", "hunter2-secret", "--key-file", m_dir / "key", input },
          }) {
         SCOPED_TRACE(args[2]);
-        const QoPackRun run = RunQoCodec(args);
+        const ProgramRun run = RunQoCodec(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(
@@ -219,12 +219,12 @@ TEST_F(QoCodec, KeyFileProblemsFail)
 {
     const std::string input = Put("input", "data");
     const std::string missing = m_dir / "no-such-key";
-    const QoPackRun absent = RunQoCodec({ "xxtea", "-e", "--key-file", missing, input });
+    const ProgramRun absent = RunQoCodec({ "xxtea", "-e", "--key-file", missing, input });
     EXPECT_EQ(absent.status, 1);
     EXPECT_EQ(absent.out, "");
     EXPECT_EQ(absent.err, "qocodec: xxtea: cannot open " + missing + ": No such file or directory\n");
 
-    const QoPackRun empty = RunQoCodec({ "xxtea", "-e", "--key-file", Put("empty.key", ""), input });
+    const ProgramRun empty = RunQoCodec({ "xxtea", "-e", "--key-file", Put("empty.key", ""), input });
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.out, "");
     EXPECT_EQ(empty.err, "qocodec: xxtea: key file " + (m_dir / "empty.key") + " is empty\n");
@@ -263,7 +263,7 @@ TEST_F(QoCodec, DamagedInputFailsWithoutOutput)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QoPackRun run = RunQoCodec(c.args, Put("damaged", c.input));
+        const ProgramRun run = RunQoCodec(c.args, Put("damaged", c.input));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.error);
@@ -273,7 +273,7 @@ TEST_F(QoCodec, DamagedInputFailsWithoutOutput)
 TEST_F(QoCodec, BytesAfterAZlibStreamAreIgnoredWithAWarning)
 {
     const std::string zlib = RunQoCodec({ "zlib", "-c", Put("input", "payload") }).out;
-    const QoPackRun run = RunQoCodec({ "zlib", "-d", Put("padded", zlib + "tail") });
+    const ProgramRun run = RunQoCodec({ "zlib", "-d", Put("padded", zlib + "tail") });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "payload");
     EXPECT_EQ(run.err, "qocodec: zlib: ignoring 4 bytes after the end of the stream\n");
@@ -282,7 +282,7 @@ TEST_F(QoCodec, BytesAfterAZlibStreamAreIgnoredWithAWarning)
 TEST_F(QoCodec, MissingInputFileFails)
 {
     const std::string missing = m_dir / "absent";
-    const QoPackRun run = RunQoCodec({ "md5", missing });
+    const ProgramRun run = RunQoCodec({ "md5", missing });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "qocodec: md5: cannot open " + missing + ": No such file or directory\n");
@@ -309,7 +309,7 @@ TEST_F(QoCodec, BadArgumentsAreUsageErrors)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.second);
-        const QoPackRun run = RunQoCodec(c.first);
+        const ProgramRun run = RunQoCodec(c.first);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.second);
@@ -321,7 +321,7 @@ TEST_F(QoCodec, HelpGoesToStdout)
 {
     for (const std::vector<std::string>& args :
         std::vector<std::vector<std::string>> { { "--help" }, { "help" }, { "xxtea", "-h" } }) {
-        const QoPackRun run = RunQoCodec(args);
+        const ProgramRun run = RunQoCodec(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out.rfind("usage: qocodec COMMAND", 0), 0u) << run.out;
         EXPECT_EQ(run.err, "");
@@ -330,10 +330,10 @@ TEST_F(QoCodec, HelpGoesToStdout)
 
 TEST_F(QoCodec, DashNamesStandardInputAndDoubleDashEndsOptions)
 {
-    const QoPackRun dash = RunQoCodec({ "md5", "-" }, Put("input", "abc"));
+    const ProgramRun dash = RunQoCodec({ "md5", "-" }, Put("input", "abc"));
     EXPECT_EQ(dash.status, 0) << dash.err;
     EXPECT_EQ(dash.out, "900150983cd24fb0d6963f7d28e17f72\n");
-    const QoPackRun named = RunQoCodec({ "bphash", "--", "--help" });
+    const ProgramRun named = RunQoCodec({ "bphash", "--", "--help" });
     EXPECT_EQ(named.status, 1);
     EXPECT_EQ(named.out, "");
     EXPECT_EQ(named.err, "qocodec: bphash: cannot open --help: No such file or directory\n");

@@ -30,7 +30,7 @@ TEST(QoPackHash, PrintsThePathHashInUpperCaseHex)
         { "/db//System.SQL", "0xB70D51CB" },
     };
     for (const auto& c : cases) {
-        const QoPackRun run = RunQoPack({ "hash", c.path });
+        const ProgramRun run = RunQoPack({ "hash", c.path });
         EXPECT_EQ(run.status, 0) << c.path;
         EXPECT_EQ(run.out, std::string(c.id) + "\n") << c.path;
     }
@@ -69,7 +69,7 @@ TEST_F(QoPackList, NamesComeFromTheManifestOrAGivenList)
             IdText("db/system.sql") + "\t12\t3\tdb/system.sql\n" + IdText("ui/a.lua") + "\t15\t3\n" },
     };
     for (const auto& c : cases) {
-        const QoPackRun run = RunQoPack(c.args);
+        const ProgramRun run = RunQoPack(c.args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.out) << c.args.back();
     }
@@ -79,7 +79,7 @@ TEST_F(QoPackList, NamesComeFromTheManifestOrAGivenList)
 
 TEST_F(QoPackList, AMissingNamesFileIsAnError)
 {
-    const QoPackRun run = RunQoPack({ "list", m_package, "--names", m_tmp / "none.txt" });
+    const ProgramRun run = RunQoPack({ "list", m_package, "--names", m_tmp / "none.txt" });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "qopack: list: cannot open " + (m_tmp / "none.txt") + ": No such file or directory\n");
@@ -87,7 +87,7 @@ TEST_F(QoPackList, AMissingNamesFileIsAnError)
 
 TEST_F(QoPackList, CatOfAMissingPathFailsCleanly)
 {
-    const QoPackRun run = RunQoPack({ "cat", m_package, "db/other.sql" });
+    const ProgramRun run = RunQoPack({ "cat", m_package, "db/other.sql" });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
@@ -98,7 +98,7 @@ TEST(QoPackArguments, HelpPrintsUsageAndSucceeds)
 {
     for (const std::vector<std::string>& args : { std::vector<std::string> { "--help" }, { "-h" },
              { "list", "--help" }, { "create", "a", "b", "--help" } }) {
-        const QoPackRun run = RunQoPack(args);
+        const ProgramRun run = RunQoPack(args);
         EXPECT_EQ(run.status, 0) << args[0];
         EXPECT_EQ(run.out.rfind("usage: qopack COMMAND ARGUMENTS\n", 0), 0u) << run.out;
         EXPECT_NE(run.out.find("0x%08X"), std::string::npos);
@@ -125,7 +125,7 @@ TEST(QoPackArguments, BadArgumentsGiveOneLineAndUsage)
         { { "verify", "--names", "n", "p.pak" }, "qopack: verify: unknown or incomplete option --names" },
     };
     for (const auto& c : cases) {
-        const QoPackRun run = RunQoPack(c.args);
+        const ProgramRun run = RunQoPack(c.args);
         EXPECT_EQ(run.status, 2) << c.line;
         EXPECT_EQ(run.out, "") << c.line;
         EXPECT_EQ(run.err.rfind(std::string(c.line) + "\nusage: qopack COMMAND ARGUMENTS\n", 0), 0u)

@@ -39,7 +39,7 @@ std::string ExpectedListing(const std::map<std::string, std::string>& files)
 
 std::string Listing(const std::string& package)
 {
-    const QoPackRun run = RunQoPack({ "list", package });
+    const ProgramRun run = RunQoPack({ "list", package });
     EXPECT_EQ(run.status, 0) << run.err;
     return run.out;
 }
@@ -65,11 +65,11 @@ TEST_F(QoPackCreate, RoundTripsEveryFileThroughListAndCat)
     ASSERT_TRUE(MakePackage(Out(), Root()));
     EXPECT_EQ(Listing(Out()), ExpectedListing(m_files));
     for (const auto& file : m_files) {
-        const QoPackRun run = RunQoPack({ "cat", Out(), file.first });
+        const ProgramRun run = RunQoPack({ "cat", Out(), file.first });
         EXPECT_EQ(run.status, 0) << file.first << ": " << run.err;
         EXPECT_EQ(run.out, file.second) << file.first;
     }
-    const QoPackRun verify = RunQoPack({ "verify", Out() });
+    const ProgramRun verify = RunQoPack({ "verify", Out() });
     EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
 }
 
@@ -80,7 +80,7 @@ TEST_F(QoPackCreate, StoresTheDbExampleUnderItsPathHash)
     EXPECT_EQ(CQoFpCommon::FileNameToId("db/system.sql"), 0xB70D51CBu);
     // The runtime asks with its own spelling; the lookup tidies and lowers it.
     for (const char* asked : { "DB\\System.sql", "/db//System.SQL" }) {
-        const QoPackRun run = RunQoPack({ "cat", Out(), asked });
+        const ProgramRun run = RunQoPack({ "cat", Out(), asked });
         EXPECT_EQ(run.status, 0) << asked;
         EXPECT_EQ(run.out, m_files.at("db/system.sql")) << asked;
     }
@@ -149,7 +149,7 @@ TEST_F(QoPackCreate, RefusesFoldersThatAreNotInsideTheRoot)
         { "away", "folder away is not a folder inside the root" },
     };
     for (const auto& c : cases) {
-        const QoPackRun run = RunQoPack({ "create", Out(), Root(), c.folder });
+        const ProgramRun run = RunQoPack({ "create", Out(), Root(), c.folder });
         EXPECT_EQ(run.status, 1) << c.folder;
         EXPECT_EQ(run.err.rfind(std::string("qopack: create: ") + c.message, 0), 0u) << run.err;
         EXPECT_FALSE(fs::exists(Out())) << c.folder;
@@ -167,7 +167,7 @@ TEST_F(QoPackCreate, RefusesAnOutputInsideTheRoot)
         Root(),
     };
     for (const std::string& out : cases) {
-        const QoPackRun run = RunQoPack({ "create", out, Root() });
+        const ProgramRun run = RunQoPack({ "create", out, Root() });
         EXPECT_EQ(run.status, 1) << out;
         EXPECT_NE(run.err.find("lies inside the root"), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -189,7 +189,7 @@ TEST_F(QoPackCreate, NeverFollowsSymbolicLinks)
     fs::create_symlink(Root() + "/top.ini", Root() + "/inner.ini"); // inside the root: skipped as well
     fs::create_directory_symlink(Root(), Root() + "/db/loop");
 
-    const QoPackRun run = RunQoPack({ "create", Out(), Root() });
+    const ProgramRun run = RunQoPack({ "create", Out(), Root() });
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Listing(Out()), ExpectedListing(m_files));
     for (const char* link : { "leak.txt", "ui/leakdir", "inner.ini", "db/loop" })
@@ -206,7 +206,7 @@ TEST_F(QoPackCreate, PathsWithTheSameIdAreAnErrorNamingBoth)
     const std::string before = ReadFileText(Out());
     ASSERT_TRUE(WriteFiles(Root(), { { "UI/main.lua", "another" } }));
 
-    const QoPackRun run = RunQoPack({ "create", Out(), Root() });
+    const ProgramRun run = RunQoPack({ "create", Out(), Root() });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
         StringT().Format("qopack: create: UI/main.lua and ui/Main.lua have the same id 0x%08X\n",
@@ -227,7 +227,7 @@ TEST_F(QoPackCreate, EmptyRootGivesAnEmptyPackage)
 
 TEST_F(QoPackCreate, MissingRootFailsWithOneLine)
 {
-    const QoPackRun run = RunQoPack({ "create", Out(), m_tmp / "nothere" });
+    const ProgramRun run = RunQoPack({ "create", Out(), m_tmp / "nothere" });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "qopack: create: root " + (m_tmp / "nothere") + " is not a folder\n");
     EXPECT_FALSE(fs::exists(Out()));

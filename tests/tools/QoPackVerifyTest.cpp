@@ -145,7 +145,7 @@ protected:
 TEST_F(QoPackVerify, CleanPackagesPass)
 {
     const std::string handMade = Store(CleanPackage());
-    QoPackRun run = RunQoPack({ "verify", handMade });
+    ProgramRun run = RunQoPack({ "verify", handMade });
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, handMade + ": no problems\n");
     EXPECT_EQ(run.err, "");
@@ -160,7 +160,7 @@ TEST_F(QoPackVerify, ReportsEachDamageOnItsOwnLine)
 {
     for (const Damage& damage : DamagedPackages()) {
         const std::string path = Store(damage.bytes);
-        const QoPackRun run = RunQoPack({ "verify", path });
+        const ProgramRun run = RunQoPack({ "verify", path });
         std::string expected;
         for (const std::string& line : damage.lines)
             expected += line + "\n";
@@ -179,7 +179,7 @@ TEST_F(QoPackVerify, ListAndCatRefuseAnUnreadableIndex)
     const std::string path = Store(clean.substr(0, clean.size() - 5));
     for (const std::vector<std::string>& args :
         { std::vector<std::string> { "list", path }, std::vector<std::string> { "cat", path, "x" } }) {
-        const QoPackRun run = RunQoPack(args);
+        const ProgramRun run = RunQoPack(args);
         EXPECT_EQ(run.status, 1) << args[0];
         EXPECT_EQ(run.out, "") << args[0];
         EXPECT_EQ(run.err,
@@ -193,7 +193,7 @@ TEST_F(QoPackVerify, CatServesTheLaterDuplicateAndRefusesDataPastTheEnd)
     // Two entries for the id of "a": the later one wins, as in the runtime.
     std::string duplicate
         = Package("QPK1", 2, 32, kData, { { 0x9BEF998D, 12, 10, 0 }, { 0x9BEF998D, 22, 5, 0 } });
-    QoPackRun run = RunQoPack({ "cat", Store(duplicate), "A" });
+    ProgramRun run = RunQoPack({ "cat", Store(duplicate), "A" });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "abcde");
 
@@ -208,7 +208,7 @@ TEST_F(QoPackVerify, ListShowsDamagedEntriesAsTheyAre)
 {
     const std::string path
         = Store(Package("QPK1", 2, 32, kData, { { 0xAB, 12, 10, 0 }, { 0xCD, 4000000000u, 7, 0 } }));
-    const QoPackRun run = RunQoPack({ "list", path });
+    const ProgramRun run = RunQoPack({ "list", path });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "0x000000AB\t12\t10\n0x000000CD\t4000000000\t7\n");
 }
@@ -217,12 +217,12 @@ TEST_F(QoPackVerify, MissingPackageFailsWithOneLine)
 {
     const std::string path = m_tmp / "none.pak";
     for (const char* command : { "verify", "list" }) {
-        const QoPackRun run = RunQoPack({ command, path });
+        const ProgramRun run = RunQoPack({ command, path });
         EXPECT_EQ(run.status, 1) << command;
         EXPECT_EQ(run.err,
             std::string("qopack: ") + command + ": cannot open " + path + ": No such file or directory\n");
     }
-    const QoPackRun folder = RunQoPack({ "verify", m_tmp.Path() });
+    const ProgramRun folder = RunQoPack({ "verify", m_tmp.Path() });
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.err, "qopack: verify: " + m_tmp.Path() + " is not a regular file\n");
 }

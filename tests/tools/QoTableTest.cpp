@@ -44,12 +44,12 @@ protected:
     }
 
     // Runs build on `csv` text into m_out.
-    QoPackRun Build(const std::string& table, const std::string& csv)
+    ProgramRun Build(const std::string& table, const std::string& csv)
     {
         EXPECT_TRUE(WriteFileText(m_csv, csv));
         return RunQoTable({ "build", "--scripts", m_scripts, "--table", table, m_csv, m_out });
     }
-    QoPackRun Dump(const std::string& file) { return RunQoTable({ "dump", file }); }
+    ProgramRun Dump(const std::string& file) { return RunQoTable({ "dump", file }); }
 
     TempDir m_tmp;
     const std::string m_scripts = m_tmp / "scripts";
@@ -74,7 +74,7 @@ TEST_F(QoTable, BuildAndDumpRoundTripEveryTypeAndAwkwardTexts)
           "-2147483648,-128,0,-32768,0,0,-3.4e+38,-1e+300,-9223372036854775808,0,h\xC3\xA9llo "
           "\xE4\xB8\x96\xE7\x95\x8C\r\n"
           "0,0,1,2,3,4,1e-45,5e-324,0,1,\"\"\r\n";
-    const QoPackRun built = Build("All", csv);
+    const ProgramRun built = Build("All", csv);
     ASSERT_EQ(built.status, 0) << built.err;
     const std::string expected
         = "key:T_INT,c:T_CHAR,uc:T_UCHAR,s:T_SHORT,us:T_USHORT,u:T_UINT,f:T_FLOAT,d:T_DOUBLE,i64:T_INT64,"
@@ -84,13 +84,13 @@ TEST_F(QoTable, BuildAndDumpRoundTripEveryTypeAndAwkwardTexts)
           "0,0,1,2,3,4,1e-45,5e-324,0,1,\n"
           "2147483647,127,255,32767,65535,4294967295,0.1,0.1,9223372036854775807,18446744073709551615,"
           "\"comma, \"\"quote\"\"\r\nand newline\"\n";
-    const QoPackRun dumped = Dump(m_out);
+    const ProgramRun dumped = Dump(m_out);
     ASSERT_EQ(dumped.status, 0) << dumped.err;
     EXPECT_EQ(dumped.out, expected);
 
     // The dump is itself valid input and gives the same file back.
     const std::string first = ReadFileText(m_out);
-    const QoPackRun rebuilt = Build("All", dumped.out);
+    const ProgramRun rebuilt = Build("All", dumped.out);
     ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
     EXPECT_EQ(ReadFileText(m_out), first);
 }
@@ -152,10 +152,10 @@ TEST_F(QoTable, KeyedTablesAreSortedInTheReadersOrderOthersKeepTheirs)
         { "Plain", "a,b\n3,x\n1,y\n3,z\n", "a:T_UINT,b:T_LPCSTR\n3,x\n1,y\n3,z\n" },
     };
     for (const auto& c : cases) {
-        const QoPackRun built = Build(c.table, c.csv);
+        const ProgramRun built = Build(c.table, c.csv);
         ASSERT_EQ(built.status, 0) << c.table << ": " << built.err;
         EXPECT_EQ(Dump(m_out).out, c.dump) << c.table;
-        const QoPackRun checked = RunQoTable({ "check", m_out, "--scripts", m_scripts, "--table", c.table });
+        const ProgramRun checked = RunQoTable({ "check", m_out, "--scripts", m_scripts, "--table", c.table });
         EXPECT_EQ(checked.status, 0) << c.table << ": " << checked.err;
     }
 }
@@ -202,13 +202,13 @@ TEST_F(QoTable, BadValuesNameRowColumnAndValue)
         const std::string table = c.table;
         const std::string& header
             = table == "All" ? headers[0] : (table == "Limited" ? headers[1] : headers[2]);
-        const QoPackRun run = Build(table, header + "\n" + c.row + "\n");
+        const ProgramRun run = Build(table, header + "\n" + c.row + "\n");
         EXPECT_EQ(run.status, 1) << c.row;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.row << "\n" << run.err;
         EXPECT_FALSE(std::filesystem::exists(m_out)) << c.row;
     }
     // A text cell ends at its first NUL, so one inside a value is refused.
-    const QoPackRun nul = Build("UintKey", std::string("id,v\n1,a\0b\n", 11));
+    const ProgramRun nul = Build("UintKey", std::string("id,v\n1,a\0b\n", 11));
     EXPECT_EQ(nul.status, 1);
     EXPECT_NE(nul.err.find("row 2, column v: value 'a\\x00b': contains a NUL byte"), std::string::npos)
         << nul.err;
@@ -227,14 +227,14 @@ TEST_F(QoTable, HeaderMustNameTheColumnsInOrder)
         { "id,lvl,f,u,x", { "header has 5 columns; the table has 4" } },
     };
     for (const auto& c : cases) {
-        const QoPackRun run = Build("Limited", std::string(c.header) + "\n1,5,0,10\n");
+        const ProgramRun run = Build("Limited", std::string(c.header) + "\n1,5,0,10\n");
         EXPECT_EQ(run.status, 1) << c.header;
         for (const char* message : c.messages)
             EXPECT_NE(run.err.find(message), std::string::npos) << c.header << "\n" << run.err;
     }
     EXPECT_EQ(Build("Limited", "id:T_UINT,lvl:T_SHORT,f,u\n1,5,0,10\n").status, 0);
     EXPECT_NE(Build("Limited", "").err.find("no header row"), std::string::npos);
-    const QoPackRun unknown = Build("Missing", "a\n");
+    const ProgramRun unknown = Build("Missing", "a\n");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(
         unknown.err.find("no table Missing in the schema (known: System, SpriteMap, All,"), std::string::npos)
@@ -258,7 +258,7 @@ TEST_F(QoTable, SchemaFromAResourceFolderPackages)
     ASSERT_TRUE(MakePackage(res + "script.pak", m_scripts, { "script" }));
     ASSERT_TRUE(BuildTableRes("id,v\n2,b\n1,a\n", m_out, "UintKey", res));
     EXPECT_EQ(Dump(m_out).out, "id:T_UINT,v:T_LPCSTR\n1,a\n2,b\n");
-    const QoPackRun checked = RunQoTable({ "check", m_out, "--res", res, "--table", "UintKey" });
+    const ProgramRun checked = RunQoTable({ "check", m_out, "--res", res, "--table", "UintKey" });
     EXPECT_EQ(checked.status, 0) << checked.err;
     EXPECT_NE(checked.out.find("ok, 2 records"), std::string::npos);
 }
@@ -331,16 +331,16 @@ TEST_F(QoTable, CheckReportsTheReadersVerdict)
             "text offset outside the string block" },
         { "order", unsorted, "record 2: key not above the one before it", nullptr },
     };
-    const QoPackRun clean = RunQoTable({ "check", m_out, "--scripts", m_scripts, "--table", "IntKey" });
+    const ProgramRun clean = RunQoTable({ "check", m_out, "--scripts", m_scripts, "--table", "IntKey" });
     EXPECT_EQ(clean.status, 0) << clean.err;
     EXPECT_EQ(clean.out, m_out + ": ok, 2 records\n");
     for (const auto& c : cases) {
         const std::string damaged = m_tmp / "damaged.sql";
         ASSERT_TRUE(WriteFileText(damaged, c.bytes));
-        const QoPackRun run = RunQoTable({ "check", damaged, "--scripts", m_scripts, "--table", "IntKey" });
+        const ProgramRun run = RunQoTable({ "check", damaged, "--scripts", m_scripts, "--table", "IntKey" });
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_NE(run.err.find(c.check), std::string::npos) << c.what << "\n" << run.err;
-        const QoPackRun dumped = Dump(damaged);
+        const ProgramRun dumped = Dump(damaged);
         EXPECT_EQ(dumped.status, c.dump ? 1 : 0) << c.what << "\n" << dumped.err;
         if (c.dump) {
             EXPECT_NE(dumped.err.find(c.dump), std::string::npos) << c.what << "\n" << dumped.err;
@@ -348,12 +348,12 @@ TEST_F(QoTable, CheckReportsTheReadersVerdict)
     }
     // With a schema, dump refuses what the reader refuses.
     ASSERT_TRUE(WriteFileText(m_tmp / "renamed.sql", renamed));
-    const QoPackRun schemaDump
+    const ProgramRun schemaDump
         = RunQoTable({ "dump", m_tmp / "renamed.sql", "--scripts", m_scripts, "--table", "IntKey" });
     EXPECT_EQ(schemaDump.status, 1);
     EXPECT_NE(schemaDump.err.find("Validate fields error!"), std::string::npos) << schemaDump.err;
     // Several files: each gets its verdict; one bad file fails the run.
-    const QoPackRun both
+    const ProgramRun both
         = RunQoTable({ "check", m_out, m_tmp / "renamed.sql", "--scripts", m_scripts, "--table", "IntKey" });
     EXPECT_EQ(both.status, 1);
     EXPECT_NE(both.out.find("ok, 2 records"), std::string::npos);
@@ -362,7 +362,7 @@ TEST_F(QoTable, CheckReportsTheReadersVerdict)
 TEST(QoTableArguments, HelpAndMisuse)
 {
     for (const char* help : { "--help", "help", "-h" }) {
-        const QoPackRun run = RunQoTable({ help });
+        const ProgramRun run = RunQoTable({ help });
         EXPECT_EQ(run.status, 0) << help;
         EXPECT_EQ(run.out.rfind("usage: qotable COMMAND", 0), 0u) << help;
     }
@@ -383,14 +383,14 @@ TEST(QoTableArguments, HelpAndMisuse)
         { { "dump", "x.sql", "--res", "r" }, "dump: expected" },
     };
     for (const auto& m : misuse) {
-        const QoPackRun run = RunQoTable(m.args);
+        const ProgramRun run = RunQoTable(m.args);
         EXPECT_EQ(run.status, 2) << m.message;
         EXPECT_NE(run.err.find(m.message), std::string::npos) << m.message << "\n" << run.err;
     }
     EXPECT_EQ(
         RunQoTable({ "build", "--table", "System", "/nonexistent/a.csv", "/nonexistent/b.sql" }).status, 1);
     TempDir empty;
-    const QoPackRun noScripts
+    const ProgramRun noScripts
         = RunQoTable({ "build", "--scripts", empty.Path(), "--table", "System", "a.csv", "b.sql" });
     EXPECT_EQ(noScripts.status, 1);
     EXPECT_NE(noScripts.err.find("holds no script folder"), std::string::npos) << noScripts.err;

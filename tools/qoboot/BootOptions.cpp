@@ -1,9 +1,12 @@
 #include "BootOptions.h"
 
+#include "OptionScanner.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,17 @@ bool ParseInt(const char* text, long min, long max, int& out)
     if (!ParseNumber(text, min, max, value))
         return false;
     out = static_cast<int>(value);
+    return true;
+}
+
+bool ParseClock(const char* text, BootOptions::Clock& out)
+{
+    if (std::strcmp(text, "real") == 0)
+        out = BootOptions::Clock::Real;
+    else if (std::strcmp(text, "sim60") == 0)
+        out = BootOptions::Clock::Sim60;
+    else
+        return false;
     return true;
 }
 
@@ -62,18 +76,33 @@ const char* BootUsage()
 
 bool ParseBootOptions(int argc, char** argv, BootOptions& out, std::string& error)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
+    const char* const names[] = { "--res", "--doc", "--operator", "--width", "--height", "--version",
+        "--version-name", "--package", "--device-id", "--device-name", "--frames", "--clock" };
+    std::vector<qotool::OptionSpec> options;
+    for (const char* name : names)
+        options.push_back({ name, qotool::Takes::kNextArgument });
+    qotool::OptionScanner scanner(argc, argv, 1, options);
+    qotool::ScannedArg arg;
+    while (scanner.Next(arg)) {
+        using Kind = qotool::ScannedArg::Kind;
+        if (arg.kind == Kind::kHelp) {
             out.bHelp = true;
             return true;
         }
-        if (i + 1 >= argc) {
-            error = option.compare(0, 2, "--") == 0 ? "missing value for " + option
-                                                    : "unknown argument " + option;
+        if (arg.kind == Kind::kOperand) {
+            error = "unknown argument " + arg.text;
             return false;
         }
-        const char* value = argv[++i];
+        if (arg.kind == Kind::kUnknown) {
+            error = "unknown option " + arg.text;
+            return false;
+        }
+        if (arg.kind == Kind::kMissingValue) {
+            error = "missing value for " + arg.name;
+            return false;
+        }
+        const std::string& option = arg.name;
+        const char* value = arg.value.c_str();
         bool ok = true;
         if (option == "--res")
             out.strResPath = value;
@@ -97,17 +126,8 @@ bool ParseBootOptions(int argc, char** argv, BootOptions& out, std::string& erro
             out.strDeviceName = value;
         else if (option == "--frames")
             ok = ParseNumber(value, 0, 100000000, out.nFrames);
-        else if (option == "--clock") {
-            if (std::strcmp(value, "real") == 0)
-                out.eClock = BootOptions::Clock::Real;
-            else if (std::strcmp(value, "sim60") == 0)
-                out.eClock = BootOptions::Clock::Sim60;
-            else
-                ok = false;
-        } else {
-            error = "unknown option " + option;
-            return false;
-        }
+        else // --clock
+            ok = ParseClock(value, out.eClock);
         if (!ok) {
             error = "bad value for " + option + ": " + value;
             return false;

@@ -5,7 +5,8 @@
 #include "BootOptions.h"
 #include "EnvRelay.h"
 #include "QoLog.h"
-#include "QoUtil.h"
+#include "QoTime.h"
+#include "ToolMain.h"
 
 #include <chrono>
 #include <cstdio>
@@ -73,19 +74,15 @@ FrameCounts RunFrames(AppShell& app, const BootOptions& options)
     return counts;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     BootOptions options;
     std::string error;
-    if (!ParseBootOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "qoboot: %s\n\n%s", error.c_str(), BootUsage());
-        return 2;
-    }
+    if (!ParseBootOptions(argc, argv, options, error))
+        return QoToolUsage("qoboot", error + "\n", BootUsage());
     if (options.bHelp) {
         std::fputs(BootUsage(), stdout);
-        return 0;
+        return qotool::kExitOk;
     }
     if (options.eClock == BootOptions::Clock::Sim60)
         QoSetTimeSource(&SimulatedClock);
@@ -96,13 +93,13 @@ int main(int argc, char** argv)
     engine::Director* director = engine::Director::getInstance();
     if (director->getOpenGLView()) {
         std::fprintf(stderr, "qoboot: the director already has a view\n");
-        return 1;
+        return qotool::kExitFailed;
     }
     auto* view = new engine::GLView("qoboot");
     view->setFrameSize(static_cast<float>(options.nWidth), static_cast<float>(options.nHeight));
     AppShell app(view);
     const bool booted = app.run();
-    int status = 0;
+    int status = qotool::kExitOk;
     if (booted) {
         const FrameCounts counts = RunFrames(app, options);
         std::printf("boot: ok\nhost frames: %ld\nprocess steps: %ld\ndraws: %ld\n", options.nFrames,
@@ -111,7 +108,7 @@ int main(int argc, char** argv)
             counts.nProcessSteps, counts.nDraws);
     } else {
         std::printf("boot: failed (see the log)\n");
-        status = 1;
+        status = qotool::kExitFailed;
     }
     if (CEnvRelay* relay = CEnvRelay::GetInstance())
         relay->DestroyEngine();
@@ -125,4 +122,12 @@ int main(int argc, char** argv)
     else
         std::printf("log file: %s (not written)\n", logFile.c_str());
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The boot makes the tracker, as on the device.
+    return QoToolMain("qoboot", argc, argv, &Run, QoToolTracker::kMadeByBoot);
 }

@@ -6,6 +6,7 @@
 #include "QoZip.h"
 #include "QuickLZBlock.h"
 #include "StreamChecks.h"
+#include "ToolExit.h"
 #include "Xxtea.h"
 
 #include <algorithm>
@@ -22,13 +23,13 @@ constexpr size_t kQuickLzChunk = 0x40000;
 int Fail(const char* command, const std::string& why)
 {
     std::fprintf(stderr, "qocodec: %s: %s\n", command, why.c_str());
-    return kExitFailed;
+    return qotool::kExitFailed;
 }
 
 int Emit(const char* command, const std::string& data)
 {
     std::string error;
-    return WriteOutput(data, error) ? kExitOk : Fail(command, error);
+    return WriteOutput(data, error) ? qotool::kExitOk : Fail(command, error);
 }
 
 // Qo::QuickLZ::Deflate with the block width chosen rather than native.

@@ -1,14 +1,11 @@
 #pragma once
 // The tool's commands. Each reads `input` (a file, or standard input when
 // empty), writes its result to stdout, one line per problem to stderr, and
-// returns the exit status.
+// returns the exit status (ToolExit.h).
 
 #include <string>
 
 namespace qocodec {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
 
 int ZlibCommand(bool compress, const std::string& input);
 // width32: write the blocks a 32-bit build of the game writes.

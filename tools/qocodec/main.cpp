@@ -46,12 +46,6 @@ struct Arguments {
     std::string problem;
 };
 
-// The option's name alone: text after '=' may be a secret and is never echoed.
-std::string OptionName(const std::string& arg)
-{
-    return arg.substr(0, arg.find('='));
-}
-
 bool IsKeyOption(const std::string& name)
 {
     return name == "--key" || name == "-k" || name == "--password" || name == "-p";
@@ -63,39 +57,40 @@ void Note(Arguments& args, const std::string& problem)
         args.problem = problem;
 }
 
+// Problems name an option by its name alone: text after '=' may be a secret
+// and is never echoed.
 Arguments Parse(int argc, char** argv)
 {
     Arguments args;
-    bool optionsEnd = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const std::string name = OptionName(arg);
-        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
-            args.files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnd = true;
-        } else if (QoToolIsHelpOption(arg)) {
+    qotool::OptionScanner scanner(argc, argv, 2,
+        { { "-c", qotool::Takes::kNothing }, { "-d", qotool::Takes::kNothing },
+            { "-e", qotool::Takes::kNothing }, { "--32", qotool::Takes::kNothing },
+            { "--key-file", qotool::Takes::kNextOrEquals } });
+    qotool::ScannedArg arg;
+    while (scanner.Next(arg)) {
+        using Kind = qotool::ScannedArg::Kind;
+        const bool keyFile = arg.name == "--key-file";
+        if (arg.kind == Kind::kOperand) {
+            args.files.push_back(arg.text);
+        } else if (arg.kind == Kind::kHelp) {
             args.help = true;
-        } else if (arg == "-c" || arg == "-d" || arg == "-e") {
-            if (args.mode && args.mode != arg[1])
-                Note(args, "choose one of " + std::string("-") + args.mode + " and " + arg);
-            args.mode = arg[1];
-        } else if (arg == "--32") {
+        } else if (arg.kind == Kind::kOption && arg.name == "--32") {
             args.width32 = true;
-        } else if (name == "--key-file" && !args.hasKeyFile) {
-            if (arg.size() > name.size()) {
-                args.keyFile = arg.substr(name.size() + 1);
-            } else if (i + 1 < argc) {
-                args.keyFile = argv[++i];
-            }
+        } else if (arg.kind == Kind::kOption && !keyFile) { // -c, -d or -e
+            if (args.mode && args.mode != arg.name[1])
+                Note(args, "choose one of " + std::string("-") + args.mode + " and " + arg.name);
+            args.mode = arg.name[1];
+        } else if ((arg.kind == Kind::kOption || arg.kind == Kind::kMissingValue) && keyFile
+            && !args.hasKeyFile) {
+            args.keyFile = arg.value;
             args.hasKeyFile = true;
             if (args.keyFile.empty())
                 Note(args, "--key-file needs a file name");
-        } else if (IsKeyOption(name)) {
+        } else if (IsKeyOption(arg.name)) {
             Note(args,
                 "a key is never taken from the command line; put it in a file and pass --key-file FILE");
         } else {
-            Note(args, "unknown or repeated option " + name);
+            Note(args, "unknown or repeated option " + arg.name);
         }
     }
     return args;
@@ -113,12 +108,12 @@ int Run(int argc, char** argv)
     const std::string command = argv[1];
     if (QoToolIsHelpCommand(command)) {
         std::fputs(kUsage, stdout);
-        return qocodec::kExitOk;
+        return qotool::kExitOk;
     }
     const Arguments args = Parse(argc, argv);
     if (args.help) {
         std::fputs(kUsage, stdout);
-        return qocodec::kExitOk;
+        return qotool::kExitOk;
     }
     if (!args.problem.empty())
         return Usage(command + ": " + args.problem);

@@ -6,6 +6,7 @@
 #include "PackVerify.h"
 #include "PackWriter.h"
 #include "QoFpCommon.h"
+#include "ToolExit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +20,7 @@ namespace {
 int Fail(const char* command, const std::string& message)
 {
     std::fprintf(stderr, "qopack: %s: %s\n", command, message.c_str());
-    return kExitFailed;
+    return qotool::kExitFailed;
 }
 
 bool OpenIndex(const std::string& package, FileSource& source, PackIndex& index, std::string& error)
@@ -50,7 +51,7 @@ int CreateCommand(const std::string& out, const std::string& root, const std::ve
         = [](const std::string& line) { std::fprintf(stderr, "qopack: create: %s\n", line.c_str()); };
     if (!CollectFiles(root, folders, files, note, error) || !WritePackage(out, files, error))
         return Fail("create", error);
-    return kExitOk;
+    return qotool::kExitOk;
 }
 
 int ListCommand(const std::string& package, const std::string& names)
@@ -74,7 +75,7 @@ int ListCommand(const std::string& package, const std::string& names)
     }
     if (std::fflush(stdout) != 0)
         return Fail("list", "cannot write the listing");
-    return kExitOk;
+    return qotool::kExitOk;
 }
 
 int CatCommand(const std::string& package, const std::string& path)
@@ -104,13 +105,13 @@ int CatCommand(const std::string& package, const std::string& path)
     }
     if (std::fflush(stdout) != 0)
         return Fail("cat", "cannot write to the output");
-    return kExitOk;
+    return qotool::kExitOk;
 }
 
 int HashCommand(const std::string& path)
 {
     std::printf("0x%08X\n", CQoFpCommon::FileNameToId(path.c_str()));
-    return std::fflush(stdout) == 0 ? kExitOk : Fail("hash", "cannot write to the output");
+    return std::fflush(stdout) == 0 ? qotool::kExitOk : Fail("hash", "cannot write to the output");
 }
 
 int VerifyCommand(const std::string& package)
@@ -127,7 +128,7 @@ int VerifyCommand(const std::string& package)
             "verify", package + ": " + std::to_string(problems) + (problems == 1 ? " problem" : " problems"));
     }
     std::printf("%s: no problems\n", package.c_str());
-    return std::fflush(stdout) == 0 ? kExitOk : Fail("verify", "cannot write to the output");
+    return std::fflush(stdout) == 0 ? qotool::kExitOk : Fail("verify", "cannot write to the output");
 }
 
 } // namespace qopack

@@ -1,14 +1,12 @@
 #pragma once
 // The tool's commands. Each takes its checked arguments, writes its output to
-// stdout and one line per failure to stderr, and returns the exit status.
+// stdout and one line per failure to stderr, and returns the exit status
+// (ToolExit.h).
 
 #include <string>
 #include <vector>
 
 namespace qopack {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
 
 int CreateCommand(const std::string& out, const std::string& root, const std::vector<std::string>& folders);
 // `names` empty: PKG.names when it exists.

@@ -4,7 +4,6 @@
 #include "ToolMain.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,20 +50,22 @@ struct Arguments {
 Arguments Parse(int argc, char** argv, bool takesNames)
 {
     Arguments args;
-    bool optionsEnd = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
-            args.positional.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnd = true;
-        } else if (QoToolIsHelpOption(arg)) {
+    std::vector<qotool::OptionSpec> options;
+    if (takesNames)
+        options.push_back({ "--names", qotool::Takes::kNextArgument });
+    qotool::OptionScanner scanner(argc, argv, 2, options);
+    qotool::ScannedArg arg;
+    while (scanner.Next(arg)) {
+        using Kind = qotool::ScannedArg::Kind;
+        if (arg.kind == Kind::kOperand) {
+            args.positional.push_back(arg.text);
+        } else if (arg.kind == Kind::kHelp) {
             args.help = true;
-        } else if (takesNames && arg == "--names" && i + 1 < argc && !args.hasNames) {
-            args.names = argv[++i];
+        } else if (arg.kind == Kind::kOption && !args.hasNames) {
+            args.names = arg.value;
             args.hasNames = true;
         } else if (args.unknown.empty()) {
-            args.unknown = arg;
+            args.unknown = arg.text;
         }
     }
     return args;
@@ -77,12 +78,12 @@ int Run(int argc, char** argv)
     const std::string command = argv[1];
     if (QoToolIsHelpCommand(command)) {
         std::fputs(kUsage, stdout);
-        return qopack::kExitOk;
+        return qotool::kExitOk;
     }
     const Arguments args = Parse(argc, argv, command == "list");
     if (args.help) {
         std::fputs(kUsage, stdout);
-        return qopack::kExitOk;
+        return qotool::kExitOk;
     }
     if (!args.unknown.empty())
         return Usage(command + ": unknown or incomplete option " + args.unknown);

@@ -8,6 +8,7 @@
 #include "TableBuild.h"
 #include "TableFile.h"
 #include "TableFormat.h"
+#include "ToolExit.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -22,7 +23,7 @@ namespace {
 int Fail(const char* command, const std::string& message)
 {
     std::fprintf(stderr, "qotable: %s: %s\n", command, message.c_str());
-    return kExitFailed;
+    return qotool::kExitFailed;
 }
 
 bool ReadWhole(const std::string& path, std::string& bytes, std::string& error)
@@ -111,7 +112,7 @@ int CheckOne(const TableSchema& schema, const std::string& path)
                     + ": key not above the one before it; lookups by key would miss records");
     }
     std::printf("%s: ok, %u records\n", name.c_str(), reader.GetRecordsNum());
-    return kExitOk;
+    return qotool::kExitOk;
 }
 
 } // namespace
@@ -130,14 +131,14 @@ int BuildCommand(
         for (const std::string& line : errors)
             std::fprintf(
                 stderr, "qotable: build: %s: %s\n", qopack::PrintablePath(csv).c_str(), line.c_str());
-        return kExitFailed;
+        return qotool::kExitFailed;
     }
     std::string file;
     if (!EncodeTable(schema.fields, records, file, error) || !WriteWhole(out, file, error))
         return Fail("build", error);
     std::printf("%s: %zu records of table %s\n", qopack::PrintablePath(out).c_str(), records.size(),
         qopack::PrintablePath(table).c_str());
-    return kExitOk;
+    return qotool::kExitOk;
 }
 
 int DumpCommand(const SchemaOption& option, const std::string& table, const std::string& path)
@@ -169,7 +170,7 @@ int DumpCommand(const SchemaOption& option, const std::string& table, const std:
     }
     if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0)
         return Fail("dump", "cannot write the CSV");
-    return kExitOk;
+    return qotool::kExitOk;
 }
 
 int CheckCommand(const SchemaOption& option, const std::string& table, const std::vector<std::string>& files)
@@ -178,10 +179,10 @@ int CheckCommand(const SchemaOption& option, const std::string& table, const std
     std::string error;
     if (!LoadTableSchema(option.from, option.folder, table, schema, error))
         return Fail("check", error);
-    int status = kExitOk;
+    int status = qotool::kExitOk;
     for (const std::string& path : files) {
-        if (CheckOne(schema, path) != kExitOk)
-            status = kExitFailed;
+        if (CheckOne(schema, path) != qotool::kExitOk)
+            status = qotool::kExitFailed;
     }
     return status;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The tool's commands. Each writes its output to stdout, one line per problem
-// to stderr, and returns the exit status.
+// to stderr, and returns the exit status (ToolExit.h).
 
 #include "TableSchema.h"
 
@@ -8,9 +8,6 @@
 #include <vector>
 
 namespace qotable {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
 
 // Where the schema comes from: `folder` is the --res or --scripts folder.
 struct SchemaOption {

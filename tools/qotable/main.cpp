@@ -60,29 +60,30 @@ struct Arguments {
 Arguments Parse(int argc, char** argv)
 {
     Arguments args;
-    bool optionsEnd = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
-            args.positional.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnd = true;
-        } else if (QoToolIsHelpOption(arg)) {
+    qotool::OptionScanner scanner(argc, argv, 2,
+        { { "--res", qotool::Takes::kNextArgument }, { "--scripts", qotool::Takes::kNextArgument },
+            { "--table", qotool::Takes::kNextArgument } });
+    qotool::ScannedArg arg;
+    while (scanner.Next(arg)) {
+        using Kind = qotool::ScannedArg::Kind;
+        if (arg.kind == Kind::kOperand) {
+            args.positional.push_back(arg.text);
+        } else if (arg.kind == Kind::kHelp) {
             args.help = true;
-        } else if ((arg == "--res" || arg == "--scripts") && hasValue && !args.hasSchema) {
-            args.schema.from = arg == "--res" ? qotable::SchemaFrom::kRes : qotable::SchemaFrom::kScripts;
-            args.schema.folder = argv[++i];
+        } else if (arg.kind == Kind::kOption && arg.name != "--table" && !args.hasSchema) {
+            args.schema.from
+                = arg.name == "--res" ? qotable::SchemaFrom::kRes : qotable::SchemaFrom::kScripts;
+            args.schema.folder = arg.value;
             args.hasSchema = !args.schema.folder.empty();
             if (!args.hasSchema && args.problem.empty())
-                args.problem = arg + " needs a folder";
-        } else if (arg == "--table" && hasValue && !args.hasTable) {
-            args.table = argv[++i];
+                args.problem = arg.name + " needs a folder";
+        } else if (arg.kind == Kind::kOption && arg.name == "--table" && !args.hasTable) {
+            args.table = arg.value;
             args.hasTable = !args.table.empty();
             if (!args.hasTable && args.problem.empty())
                 args.problem = "--table needs a name";
         } else if (args.problem.empty()) {
-            args.problem = "unknown, repeated or incomplete option " + arg;
+            args.problem = "unknown, repeated or incomplete option " + arg.text;
         }
     }
     return args;
@@ -95,12 +96,12 @@ int Run(int argc, char** argv)
     const std::string command = argv[1];
     if (QoToolIsHelpCommand(command)) {
         std::fputs(kUsage, stdout);
-        return qotable::kExitOk;
+        return qotool::kExitOk;
     }
     const Arguments args = Parse(argc, argv);
     if (args.help) {
         std::fputs(kUsage, stdout);
-        return qotable::kExitOk;
+        return qotool::kExitOk;
     }
     if (!args.problem.empty())
         return Usage(command + ": " + args.problem);
