@@ -5,12 +5,13 @@
 #include "IQoMemery.h"
 #include "LogCapture.h"
 #include "LogLines.h"
+#include "MountedRes.h"
 #include "QoPackageMgr.h"
 #include "QoUtil.h"
-#include "ResFolder.h"
 #include "ShellFixture.h"
 #include "StrRes.h"
 
+#include <csignal>
 #include <engine/Audio.h>
 #include <engine/Director.h>
 #include <engine/FileUtils.h>
@@ -57,13 +58,20 @@ TEST_F(AppShellTest, LaunchSetsUpTheDirectorAndBootsFromTheHostValues)
     EXPECT_EQ("device-1", root->GetUniqueId());
     EXPECT_EQ("1.7.0", root->GetVersionName());
     EXPECT_EQ("", root->GetIdfa());
+
+    // The signal hook is there for a host to install; the boot does not.
+    for (int nSignal : { SIGHUP, SIGUSR1, SIGTERM }) {
+        struct sigaction action = {};
+        ASSERT_EQ(0, sigaction(nSignal, nullptr, &action));
+        EXPECT_EQ(SIG_DFL, action.sa_handler) << nSignal;
+    }
 }
 
 // The host's asset folder is mounted: the texts and the font come from its
 // package until the engine is torn down.
 TEST_F(AppShellTest, LaunchServesTextsFromTheMountedPackagesUntilTeardown)
 {
-    ASSERT_TRUE(MakeResFolder(m_dir / "res/",
+    ASSERT_TRUE(MakeResFolder(m_dir / "res/", "ini.pak",
         { { "ini/strres.ini", "1001=Hello = World\n" }, { "ini/font.ini", "android=Droid Sans|22\n" } }));
     ASSERT_TRUE(Launch());
     EXPECT_STREQ("Hello = World", QoGetStr(1001));

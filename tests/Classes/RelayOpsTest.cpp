@@ -2,12 +2,14 @@
 // the immediate ones reaching the scripts, the texture format choice and the
 // touch entries.
 #include "EnvRelay.h"
+#include "EnvRoot.h"
 #include "GameMisc/RelayEvent.h"
 #include "GameMisc/TouchEvent.h"
 #include "GameScript/QoLua.h"
 #include "GameSystem/AndroidCpuUsage.h"
 #include "LogCapture.h"
 #include "LogLines.h"
+#include "LuaCallRecorder.h"
 #include "QoUtil.h"
 #include "ShellFixture.h"
 
@@ -83,14 +85,7 @@ protected:
         lua_pop(L, 1);
         return error;
     }
-    std::string ScriptCalls()
-    {
-        lua_State* L = CQoLua::GetSingleton()->GetState();
-        luaL_dostring(L, "return table.concat(calls, ';')");
-        std::string calls = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return calls;
-    }
+    std::vector<std::string> ScriptCalls() { return TakeLuaCalls(CQoLua::GetSingleton()->GetState()); }
     CTouchEvent* TouchQueue()
     {
         return dynamic_cast<CTouchEvent*>(IEnvAdapter::GetInstance()->GetTouchEvtListener());
@@ -149,25 +144,35 @@ TEST_F(RelayOpsTest, EachOperationQueuesItsRecord)
     }
 }
 
+// The launch queues the autopatch that starts the scripts, then the device
+// id as the host gave it: the root keeps a trimmed copy, the token does not.
+TEST_F(RelayOpsTest, LaunchQueuesAutopatchThenTheUntrimmedDeviceId)
+{
+    ASSERT_TRUE(Launch());
+    const std::vector<QoRelayEvtArgs> records = Drain();
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ(RELAY_EVENT_AUTOPATCH, records[0].GetEvtType());
+    EXPECT_EQ(0, records[0].nParam1);
+    EXPECT_EQ(RELAY_EVENT_DEVICE_TOKEN, records[1].GetEvtType());
+    EXPECT_EQ(DEVICE_TOKEN_REGISTER, records[1].nParam1);
+    EXPECT_EQ(0, records[1].nParam2);
+    EXPECT_EQ(" device-1\r", records[1].strParam);
+    EXPECT_EQ("device-1", CEnvRoot::GetSingleton()->GetUniqueId());
+}
+
 TEST_F(RelayOpsTest, ImmediateOperationsReachTheScriptsAtOnce)
 {
     Boot();
-    ASSERT_EQ("", RunScript(R"(
-        calls = {}
-        local function rec(...)
-            local parts = {}
-            for i = 1, select('#', ...) do parts[#parts + 1] = tostring(select(i, ...)) end
-            calls[#calls + 1] = table.concat(parts, ",")
-        end
-        function OnNetworkStatusChanged(...) rec("OnNetworkStatusChanged", ...) end
-        function OnMemoryLow(...) rec("OnMemoryLow", ...) end
-        function SetSdkFuncStatus(...) rec("SetSdkFuncStatus", ...) end
-    )"));
+    ASSERT_EQ("", RunScript(kLuaCallRecorder));
+    ASSERT_EQ(
+        "", RunScript("RecordCallsTo({ 'OnNetworkStatusChanged', 'OnMemoryLow', 'SetSdkFuncStatus' })"));
     CEnvRelay* relay = CEnvRelay::GetInstance();
     relay->OnNetworkStatusChanged(NETWORK_MOBILE, 7);
     relay->OnMemoryLow();
     relay->SetSdkFuncStatus("share", 1);
-    EXPECT_EQ("OnNetworkStatusChanged,2,7;OnMemoryLow,1;SetSdkFuncStatus,share,1", ScriptCalls());
+    EXPECT_EQ((std::vector<std::string> {
+                  "OnNetworkStatusChanged(2, 7)", "OnMemoryLow(1)", "SetSdkFuncStatus(\"share\", 1)" }),
+        ScriptCalls());
 
     relay->UpdateMemoryInfo(300, 0, 900, 0, 12.5f);
     const CQoUtil::MEM_INFO* mem = CQoUtil::GetSingleton()->GetCurrentMem();

@@ -2,7 +2,7 @@
 
 #include "EnvRelay.h"
 #include "QoLog.h"
-#include "QoUtil.h"
+#include "QoTime.h"
 
 #include <engine/Director.h>
 #include <engine/HostValues.h>

@@ -1,10 +1,11 @@
 // The table file reader: format checks, loading, lookups by position and key,
 // and files read through the file access layer.
 
-#include "../QoUtil/CheckLine.h"
-#include "../QoUtil/TrackedBlocks.h"
 #include "KFDBFileImpl.h"
+#include "LeakScope.h"
 #include "LogCapture.h"
+#include "LogLines.h"
+#include "MountedRes.h"
 #include "QoFileAccess.h"
 #include "QoPackFixture.h"
 #include "QoTableFixture.h"
@@ -22,30 +23,6 @@
 namespace {
 
 const char kPath[] = "EnvConfig/src/KFDBFileImpl";
-
-// Whether `line` is "*ASSERT(<condition>) in <number> line of <path>*".
-bool IsAssertLine(const std::string& line, const std::string& condition, const std::string& path)
-{
-    const std::string head = "*ASSERT(" + condition + ") in ";
-    const std::string foot = " line of " + path + "*";
-    if (line.size() <= head.size() + foot.size() || line.compare(0, head.size(), head) != 0
-        || line.compare(line.size() - foot.size(), foot.size(), foot) != 0)
-        return false;
-    for (size_t i = head.size(); i < line.size() - foot.size(); ++i) {
-        if (line[i] < '0' || line[i] > '9')
-            return false;
-    }
-    return true;
-}
-
-bool HasAssertLine(const LogCapture& log, const std::string& condition)
-{
-    for (const std::string& line : log.Lines()) {
-        if (IsAssertLine(line, condition, kPath))
-            return true;
-    }
-    return false;
-}
 
 uint32_t CellU32(const void* record, unsigned offset)
 {
@@ -362,7 +339,7 @@ TEST(KFDBFileTest, FieldWidths)
     for (unsigned char type : { 11, 255 }) {
         LogCapture log;
         EXPECT_EQ(0u, KFDBFileImpl::GetFieldSizeByType(type));
-        EXPECT_TRUE(HasAssertLine(log, "0"));
+        EXPECT_TRUE(HasAssertLine(log, "0", kPath));
     }
 }
 
@@ -486,7 +463,7 @@ TEST(KFDBFileTest, SearchOnAnUnsearchableColumnAssertsAndMatches)
     LogCapture log;
     const uint32_t key = 200;
     EXPECT_NE(nullptr, file.GetDataRecord(&key));
-    EXPECT_TRUE(HasAssertLine(log, "0"));
+    EXPECT_TRUE(HasAssertLine(log, "0", kPath));
 }
 
 // A resource folder whose db package holds "db/Packed.sql"; tables can also be
@@ -495,24 +472,19 @@ class KFDBFileDiskTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TempDir tree;
         const std::string items = ToolTable("Items", kItemsCsv);
         ASSERT_FALSE(items.empty());
-        ASSERT_TRUE(WriteFiles(tree.Path(), { { "db/Packed.sql", items } }));
-        ASSERT_TRUE(WriteFiles(Res(), { { "ini/data.ini", "db.pak\n" } }));
-        ASSERT_TRUE(MakePackage(Res("db.pak"), tree.Path()));
-        ASSERT_EQ(unsigned(QOR_OK), QoPackagesInit(Res().c_str(), (m_dir / "patch/").c_str()));
+        ASSERT_TRUE(m_res.Mount("db.pak", { { "db/Packed.sql", items } }));
     }
-    void TearDown() override { QoPackagesClose(nullptr); }
 
-    std::string Res(const std::string& relative = "") const { return m_dir / ("res/" + relative); }
+    std::string Res(const std::string& relative = "") const { return m_res.Res(relative); }
 
-    TempDir m_dir;
+    MountedRes m_res;
 };
 
 TEST_F(KFDBFileDiskTest, OpensPackagedAndLooseFiles)
 {
-    TrackedBlocks tracked;
+    LeakScope tracked;
     {
         KFDBFileImpl file(2, 0, ItemFields(), "FDB_ITEM");
         ASSERT_EQ(KFDB_OK, file.OpenFromFile("/db/Packed.sql"));

@@ -2,6 +2,7 @@
 
 #include "KFDBInfoFinderImpl.h"
 #include "LogCapture.h"
+#include "LogLines.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -12,8 +13,8 @@ namespace {
 
 using FILE_STRUCT = KFDBInfoFinderImpl::FILE_STRUCT;
 
-const char kIndexAssertStart[] = "*ASSERT(0 && \"Index field must be T_UINT\xA1\xA2T_LPCSTR!\") in ";
-const char kLineOf[] = " line of EnvConfig/src/KFDBInfoFinderImpl*";
+const char kRegistryPath[] = "EnvConfig/src/KFDBInfoFinderImpl";
+const char kIndexAssert[] = "0 && \"Index field must be T_UINT\xA1\xA2T_LPCSTR!\"";
 
 // UTF-8 text in GBK, by the C library's converter (independent of the runtime).
 std::string ToGbk(const std::string& utf8)
@@ -35,18 +36,6 @@ std::string ToGbk(const std::string& utf8)
     return out;
 }
 
-// Lines with the assertion text, whatever the line number.
-size_t CountAssertLines(const LogCapture& log, const std::string& start)
-{
-    size_t n = 0;
-    for (const std::string& line : log.Lines()) {
-        if (line.compare(0, start.size(), start) == 0 && line.size() > start.size() + sizeof(kLineOf) - 1
-            && line.compare(line.size() - (sizeof(kLineOf) - 1), std::string::npos, kLineOf) == 0)
-            ++n;
-    }
-    return n;
-}
-
 std::string Name(const KFDBInfoFinderImpl& r, unsigned i)
 {
     const char* out = nullptr;
@@ -59,7 +48,7 @@ TEST(KFDBInfoFinderTest, BuiltinTablesComeFirstWithTheirColumnsAndGbkTexts)
     // Empty resource path and no scripts in the working folder: only the built-ins.
     KFDBInfoFinderImpl* r = KFDBGetFileInfo();
     ASSERT_EQ(r, GetFdbInfoFinder());
-    EXPECT_EQ(CountAssertLines(log, "*ASSERT(succ) in "), 1u);
+    EXPECT_EQ(CountLinesLike(log, AssertLine("succ", kRegistryPath)), 1u);
 
     ASSERT_EQ(r->GetFileAmount(), 2u);
     const char* path = nullptr;
@@ -172,7 +161,7 @@ TEST(KFDBInfoFinderTest, IndexColumnMustBeAnIntegerOrText)
         r.AddField(s, T_UCHAR, "a");
         r.AddField(s, T_UCHAR, "b");
         r.AddField(s, c.eType, "key", true, -3, 9);
-        EXPECT_EQ(CountAssertLines(log, kIndexAssertStart), c.accepted ? 0u : 1u);
+        EXPECT_EQ(CountLinesLike(log, AssertLine(kIndexAssert, kRegistryPath)), c.accepted ? 0u : 1u);
         if (c.accepted) {
             ASSERT_EQ(s.vecFields.size(), 3u);
             EXPECT_EQ(s.nIndexField, 2);

@@ -7,13 +7,14 @@
 #include "IEnvConfig.h"
 #include "LogCapture.h"
 #include "LogLines.h"
+#include "LuaCallRecorder.h"
+#include "MountedRes.h"
 #include "QoDirUtils.h"
 #include "QoFileAccess.h"
 #include "QoLog.h"
 #include "QoPackageMgr.h"
 #include "QoTableFixture.h"
 #include "QoUtil.h"
-#include "ResFolder.h"
 #include "StrRes.h"
 #include "TEvent.h"
 #include "TempDir.h"
@@ -27,6 +28,8 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -183,7 +186,7 @@ TEST_F(EnvRootTest, EveryBuiltStepIsKnownToTheTests)
 {
     const std::set<std::string> plainBootSteps = { "unique id, idfa, version name", "engine log hook",
         "LogInit", "document folder", "patch folder", "CVariableSystem::Init", "version check",
-        "system variables", "CQoUtil string resources and font", "CQoUtil::Init",
+        "system variables", "save system variables", "CQoUtil string resources and font", "CQoUtil::Init",
         "frame rates from the System table", "CQoLua::Init" };
     const std::set<std::string> plainTeardownSteps
         = { "IEnvConfig::ReleaseInstance", "QoPackagesClose", "engine cache purge while reloading" };
@@ -197,6 +200,29 @@ TEST_F(EnvRootTest, EveryBuiltStepIsKnownToTheTests)
             EXPECT_TRUE(FindManager(step.szStep) || plainTeardownSteps.count(step.szStep)) << step.szStep;
         }
     }
+}
+
+// The boot and the teardown run their steps in a fixed order; the listing
+// names them in that order (pending steps included).
+TEST(EnvRootSteps, BootAndTeardownKeepTheirFixedOrder)
+{
+    const auto names = [](const char* phase) {
+        std::vector<std::string> list;
+        for (const CEnvRoot::EnvStep& step : StepsOf(phase))
+            list.push_back(step.szStep);
+        return list;
+    };
+    EXPECT_EQ(names("OnInit"),
+        (std::vector<std::string> { "unique id, idfa, version name", "engine log hook", "LogInit",
+            "document folder", "patch folder", "CVariableSystem", "CVariableSystem::Init", "version check",
+            "system variables", "save system variables", "QoPackagesInit", "CQoUtil",
+            "CQoUtil string resources and font", "CQoUtil::Init", "IEnvConfig::CreateInstance",
+            "frame rates from the System table", "CQoLua", "CQoLua::Init", "CRelayEvent", "CReflectSystem",
+            "CNetMgr", "CNetMgr::Init", "CEngineDelegate" }));
+    EXPECT_EQ(names("OnDestroy"),
+        (std::vector<std::string> { "CEngineDelegate", "CNetMgr", "CVariableSystem", "CReflectSystem",
+            "CRelayEvent", "CQoLua", "IEnvConfig::ReleaseInstance", "QoPackagesClose", "CQoUtil",
+            "engine cache purge while reloading" }));
 }
 
 // The managers come up in the listed order: when one of them cannot be
@@ -231,7 +257,7 @@ TEST_F(EnvRootTest, BootCreatesManagersInListedOrderAndStopsAtAFailure)
 // and the teardown unmounts them and takes the texts away.
 TEST_F(EnvRootTest, BootServesStringResourcesAndFontFromTheMountedPackage)
 {
-    ASSERT_TRUE(MakeResFolder(m_info.strResPath,
+    ASSERT_TRUE(MakeResFolder(m_info.strResPath, "ini.pak",
         { { "ini/strres.ini", "1001=Hello = World\r\n" }, { "ini/font.ini", "android=Droid Sans|22\r\n" } }));
     {
         LogCapture log;
@@ -283,7 +309,7 @@ TEST_F(EnvRootTest, BootWithoutPackagesHasNoTextsAndNoFont)
 // kept, and the boot mounts its resource folder into it.
 TEST_F(EnvRootTest, APackageManagerFromBeforeTheBootIsKept)
 {
-    ASSERT_TRUE(MakeResFolder(m_info.strResPath, { { "ini/strres.ini", "1=from the boot\n" } }));
+    ASSERT_TRUE(MakeResFolder(m_info.strResPath, "ini.pak", { { "ini/strres.ini", "1=from the boot\n" } }));
     ASSERT_EQ(QOR_OK, QoPackagesInit((m_dir / "elsewhere/").c_str(), (m_dir / "elsewhere/").c_str()));
     LogCapture log;
     ASSERT_TRUE(Root().OnInit(m_info));
@@ -462,46 +488,22 @@ TEST_F(EnvRootTest, OperationsReachingAbsentManagersWriteTheMissingLine)
 // res/script.pak and lists it in res/ini/data.ini.
 void MakeScriptRes(const std::string& res, const std::string& hostAdapter)
 {
-    TempDir tree;
-    ASSERT_TRUE(WriteFiles(tree.Path(),
+    ASSERT_TRUE(MakeResFolder(res, "script.pak",
         { { "script/HostAdapter.lua", hostAdapter }, { "script/EnvConfig.lua", "" },
             { "script/GameConfig.lua", "" }, { "script/base/dependencies/objectlua/init.lua", "" },
             { "script/base/dependencies/objectlua/Mixin.lua", "" } }));
-    ASSERT_TRUE(WriteFiles(res, { { "ini/data.ini", "script.pak\n" } }));
-    ASSERT_TRUE(MakePackage(res + "script.pak", tree.Path(), { "script" }));
 }
 
-// The script global `calls` joined by "; ".
-std::string ScriptCalls()
+// The calls the scripts recorded since the last take.
+std::vector<std::string> ScriptCalls()
 {
-    lua_State* L = CQoLua::GetSingleton()->GetState();
-    if (luaL_dostring(L, "return table.concat(calls, '; ')") != 0) {
-        const std::string error = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return error;
-    }
-    const std::string calls = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return calls;
+    return TakeLuaCalls(CQoLua::GetSingleton()->GetState());
 }
 
-const char kRecordingAdapter[] = R"(
-calls = {}
-local function note(...)
-    local parts = {}
-    for i = 1, select('#', ...) do parts[#parts + 1] = tostring(select(i, ...)) end
-    calls[#calls + 1] = table.concat(parts, ' ')
-end
+const std::string kRecordingAdapter = std::string(kLuaCallRecorder) + R"(
 function OnSysStartup() end
-function OnProcess() note('OnProcess') end
-function OnMemoryLow(level) note('OnMemoryLow', level) end
-function ChangeGameViewSize(w, h) note('ChangeGameViewSize', w, h) end
-function OnNetworkStatusChanged(status, detail) note('OnNetworkStatusChanged', status, detail) end
-function SetSdkFuncStatus(name, status) note('SetSdkFuncStatus', name, status) end
-function OnSwitchConsole() note('OnSwitchConsole') end
-function CheckOperate() note('CheckOperate') end
-function OnEnterBackground() note('OnEnterBackground') end
-function OnEnterForeground() note('OnEnterForeground') end
+RecordCallsTo({ 'OnProcess', 'OnMemoryLow', 'ChangeGameViewSize', 'OnNetworkStatusChanged',
+    'SetSdkFuncStatus', 'OnSwitchConsole', 'CheckOperate', 'OnEnterBackground', 'OnEnterForeground' })
 )";
 
 // Immediate notices reach the scripts at once; queued ones, and the touches
@@ -524,8 +526,8 @@ TEST_F(EnvRootTest, HostNoticesKeysAndTouchesReachTheScripts)
     EXPECT_TRUE(input->OnTextChanged("typed"));
     EXPECT_FALSE(input->IsHaveInputTarget());
     EXPECT_EQ(ScriptCalls(),
-        "OnMemoryLow 1; ChangeGameViewSize 480 800; OnNetworkStatusChanged 1 0; SetSdkFuncStatus share 1; "
-        "OnSwitchConsole");
+        (std::vector<std::string> { "OnMemoryLow(1)", "ChangeGameViewSize(480, 800)",
+            "OnNetworkStatusChanged(1, 0)", "SetSdkFuncStatus(\"share\", 1)", "OnSwitchConsole()" }));
 
     Root().OnApplicationEnterBackground();
     Root().OnApplicationEnterForeground();
@@ -541,8 +543,8 @@ TEST_F(EnvRootTest, HostNoticesKeysAndTouchesReachTheScripts)
     ASSERT_TRUE(luaL_dostring(CQoLua::GetSingleton()->GetState(), "calls = {}") == 0);
     Root().OnProcess();
     EXPECT_EQ(ScriptCalls(),
-        "CheckOperate; CheckOperate; CheckOperate; CheckOperate; OnEnterBackground; OnEnterForeground; "
-        "OnProcess");
+        (std::vector<std::string> { "CheckOperate()", "CheckOperate()", "CheckOperate()", "CheckOperate()",
+            "OnEnterBackground()", "OnEnterForeground()", "OnProcess()" }));
     MOTION_EVENT left;
     EXPECT_FALSE(static_cast<CTouchEvent*>(touches)->PopTouchEvent(&left));
     EXPECT_TRUE(log.Lines().empty());
@@ -563,6 +565,40 @@ TEST(EnvRootTouchTime, HostTimesKeepTheirLowThirtyTwoBits)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.uMs, CEnvRoot::TouchTimeMs(c.dTime)) << c.dTime;
+}
+
+TEST(EnvRootTouchOperate, ActionsGiveTheirTypesAndPositionsAreTruncated)
+{
+    const struct {
+        int32_t nAction;
+        float fX, fY;
+        int32_t nType, nX, nY;
+    } cases[] = {
+        { MOTION_EVENT::ACTION_DOWN, 10.7f, 20.2f, QoOpteEvtArgs::OPTE_PRESS, 10, 20 },
+        { MOTION_EVENT::ACTION_MOVE, 10.7f, 20.2f, QoOpteEvtArgs::OPTE_MOVE, 10, 20 },
+        { MOTION_EVENT::ACTION_UP, 10.7f, 20.2f, QoOpteEvtArgs::OPTE_RELEASE, 10, 20 },
+        // A second finger down on the platform.
+        { 5, 10.7f, 20.2f, QoOpteEvtArgs::OPTE_NONE, 10, 20 },
+        { MOTION_EVENT::ACTION_SCALE, 0.5f, 99.99f, QoOpteEvtArgs::OPTE_NONE, 0, 99 },
+        { -1, 1.0f, 1.0f, QoOpteEvtArgs::OPTE_NONE, 1, 1 },
+        // Toward zero, not down and not to the nearest.
+        { MOTION_EVENT::ACTION_MOVE, -3.7f, -0.5f, QoOpteEvtArgs::OPTE_MOVE, -3, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nAction);
+        MOTION_EVENT event;
+        event.nAction = c.nAction;
+        event.fX = c.fX;
+        event.fY = c.fY;
+        event.dTime1 = 1000.0;
+        const QoOpteEvtArgs args = CEnvRoot::OperateEvent(event);
+        EXPECT_EQ(c.nType, args.GetEvtType());
+        EXPECT_EQ(c.nX, args.m_nX);
+        EXPECT_EQ(c.nY, args.m_nY);
+        EXPECT_EQ(0, args.m_nReserved);
+        EXPECT_EQ(0.0f, args.m_fSpeedX);
+        EXPECT_EQ(0.0f, args.m_fSpeedY);
+    }
 }
 
 TEST_F(EnvRootTest, MemoryInfoBecomesTheUtilityRecord)
@@ -667,6 +703,137 @@ TEST_F(EnvRootTest, TeardownOutsideAReloadLeavesTheEngineCachesAlone)
     Root().OnDestroy();
     EXPECT_EQ(1u, director->getTextureCache()->getPendingAsyncCount());
     EXPECT_EQ(1u, director->getSpriteFrameCache()->getSpriteFrameCount());
+}
+
+// Android ends a background app without a teardown: what the boot wrote must
+// already be on disk, or the next start takes the downloaded patches for stale.
+TEST_F(EnvRootTest, PatchesSurviveAProcessEndedWithoutTeardown)
+{
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        const bool bBooted = Root().OnInit(m_info);
+        // A download that finished after the boot.
+        const bool bDownloaded = WriteFileText(Doc("Patch/fresh.pak"), "p");
+        _exit(bBooted && bDownloaded ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The file the teardown would have written.
+    EXPECT_EQ("<Con GV_Version=\"7\"\n\t\tGV_Res_Version=\"0\"/>\n\n", ReadFileText(Doc("var/Variable.xml")));
+
+    ASSERT_TRUE(Root().OnInit(m_info));
+    EXPECT_EQ("7", Vars().GetSysVariable(V::GV_VERSION));
+    EXPECT_EQ("p", ReadFileText(Doc("Patch/fresh.pak")));
+}
+
+// The managers in the order the teardown releases them.
+const char* const kReleaseOrder[] = { "CVariableSystem", "CReflectSystem", "CRelayEvent", "CQoLua",
+    "IEnvConfig::CreateInstance", "QoPackagesInit", "CQoUtil" };
+
+bool g_bNoteTeardown = false;
+std::vector<std::string> g_teardownNotes;
+
+// Which managers still exist while `owner` is being destroyed.
+void NoteTeardown(const char* owner)
+{
+    if (!g_bNoteTeardown)
+        return;
+    std::string note = std::string(owner) + ":";
+    for (const char* name : kReleaseOrder) {
+        if (FindManager(name)->has())
+            note += std::string(" ") + name;
+    }
+    g_teardownNotes.push_back(note);
+}
+
+// A handler that notes the teardown when the manager owning it destroys it.
+class TeardownProbe : public QoEvtFuncImpl<TeardownProbe> {
+public:
+    explicit TeardownProbe(const char* owner)
+        : m_szOwner(owner)
+    {
+    }
+    ~TeardownProbe() override { NoteTeardown(m_szOwner); }
+    int32_t Invoke(QoEvtArgs&) override { return 1; }
+
+private:
+    const char* m_szOwner;
+};
+
+int NoteScriptShutdown(lua_State*)
+{
+    NoteTeardown("CQoLua");
+    return 0;
+}
+
+// Each manager goes while the ones released after it are still there, seen
+// from the handlers its owner destroys and from the scripts' "OnSysShutdown".
+TEST_F(EnvRootTest, TeardownReleasesTheManagersInTheFixedOrder)
+{
+    ASSERT_TRUE(Root().OnInit(m_info));
+    Root().RegisterReflectEvent(REFLECT_EVENT_EXIT, TeardownProbe("CReflectSystem"));
+    CRelayEvent::GetSingleton()->RegisterEvent(RELAY_EVENT_LOGOUT, TeardownProbe("CRelayEvent"));
+    CQoUtil::GetSingleton()->RegisterEvent(7, TeardownProbe("CQoUtil"));
+    lua_State* L = CQoLua::GetSingleton()->GetState();
+    lua_register(L, "NoteShutdown", &NoteScriptShutdown);
+    ASSERT_EQ(0, luaL_dostring(L, "function OnSysShutdown() NoteShutdown() end"));
+
+    g_teardownNotes.clear();
+    g_bNoteTeardown = true;
+    Root().OnDestroy();
+    g_bNoteTeardown = false;
+    EXPECT_EQ(g_teardownNotes,
+        (std::vector<std::string> {
+            "CReflectSystem: CReflectSystem CRelayEvent CQoLua IEnvConfig::CreateInstance QoPackagesInit "
+            "CQoUtil",
+            "CRelayEvent: CRelayEvent CQoLua IEnvConfig::CreateInstance QoPackagesInit CQoUtil",
+            "CQoLua: CQoLua IEnvConfig::CreateInstance QoPackagesInit CQoUtil",
+            "CQoUtil: CQoUtil",
+        }));
+}
+
+int (*g_hostSearcher)(lua_State*) = nullptr;
+std::vector<int32_t> g_answersAtStartup;
+
+int32_t AnswerSeven(QoEvtArgs&)
+{
+    return 7;
+}
+
+// In front of the host's searcher: when the start module is looked for, what
+// the reflect system answers for an event the test registered a handler for.
+int SearchAskingTheReflectSystem(lua_State* L)
+{
+    if (std::strcmp(luaL_checkstring(L, 1), "HostAdapter") == 0) {
+        QoReflectEvtArgs args(REFLECT_EVENT_CHECK_SDK_FUNC);
+        CReflectSystem* reflect = CReflectSystem::GetSingleton();
+        g_answersAtStartup.push_back(reflect ? reflect->FireEvent(args) : -1);
+    }
+    return g_hostSearcher(L);
+}
+
+// The reload hands the saved handlers to the new reflect system before the
+// scripts start: the start module already reaches them.
+TEST_F(EnvRootTest, ReloadRestoresTheHandlersBeforeTheScriptsStart)
+{
+    MakeScriptRes(m_info.strResPath, "function OnSysStartup() end\n");
+    ASSERT_TRUE(Root().OnInit(m_info));
+    Root().RegisterReflectEvent(REFLECT_EVENT_CHECK_SDK_FUNC, QoEvtGlobalFuncObj(&AnswerSeven));
+    g_answersAtStartup.clear();
+    struct SearcherSwap {
+        SearcherSwap()
+        {
+            g_hostSearcher = QoLuaLoader;
+            QoLuaLoader = &SearchAskingTheReflectSystem;
+        }
+        ~SearcherSwap() { QoLuaLoader = g_hostSearcher; }
+    } swap;
+
+    Root().SetReloadAll();
+    Root().OnProcess();
+    EXPECT_EQ(g_answersAtStartup, std::vector<int32_t> { 7 });
 }
 
 } // namespace

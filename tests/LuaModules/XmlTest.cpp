@@ -1,9 +1,8 @@
 // The xml module as scripts use it, run through the real Lua host, with files
 // served by the file access layer from a real package and patch folder.
 #include "LuaHost.h"
-#include "QoFileAccess.h"
+#include "MountedRes.h"
 #include "QoPackFixture.h"
-#include "TempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -38,30 +37,19 @@ class XmlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TempDir tree;
-        ASSERT_TRUE(WriteFiles(tree.Path(), { { "xml/packed.xml", "<p from=\"package\"><q/></p>" } }));
-        ASSERT_TRUE(WriteFiles(Res(), { { "ini/data.ini", "xml.pak\n" } }));
-        ASSERT_TRUE(WriteFiles(Patch(), { { "keep", "" } }));
         std::filesystem::create_directories(Res("xml"));
-        ASSERT_TRUE(MakePackage(Res("xml.pak"), tree.Path()));
-        ASSERT_EQ(QoPackagesInit(Res().c_str(), Patch().c_str()), static_cast<unsigned>(QOR_OK));
+        ASSERT_TRUE(m_res.Mount("xml.pak", { { "xml/packed.xml", "<p from=\"package\"><q/></p>" } }));
         m_host = std::make_unique<LuaHost>();
         ASSERT_TRUE(m_host->Ready());
         ASSERT_EQ(m_host->Run(kPrelude), "");
     }
 
-    void TearDown() override
-    {
-        m_host.reset();
-        QoPackagesClose(nullptr);
-    }
-
     std::string Run(const std::string& source) { return m_host->Run(source); }
-    std::string Res(const std::string& relative = "") const { return m_dir / ("res/" + relative); }
-    std::string Patch(const std::string& relative = "") const { return m_dir / ("patch/" + relative); }
+    std::string Res(const std::string& relative = "") const { return m_res.Res(relative); }
+    std::string Patch(const std::string& relative = "") const { return m_res.Patch(relative); }
 
-    TempDir m_dir;
-    std::unique_ptr<LuaHost> m_host;
+    MountedRes m_res;
+    std::unique_ptr<LuaHost> m_host; // released before the packages it reads from
 };
 
 TEST_F(XmlTest, EvalMapsElementsAttributesTextAndMixedContent)

@@ -1,7 +1,7 @@
 #include "IQoMemery.h"
+#include "LeakScope.h"
 #include "ProbeHandler.h"
 #include "TEvent.h"
-#include "TrackingScope.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ protected:
     void TearDown() override { EXPECT_TRUE(m_tracking.Report().empty()); }
 
     ProbeLog m_log;
-    TrackingScope m_tracking; // every handler copy must be freed by the end
+    LeakScope m_tracking; // every handler copy must be freed by the end
 };
 
 int32_t g_plainCalls = 0;

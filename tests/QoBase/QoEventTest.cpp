@@ -1,9 +1,9 @@
 #include "QoEvent.h"
 
+#include "LeakScope.h"
 #include "LogCapture.h"
 #include "ProbeHandler.h"
 #include "SourceLine.h"
-#include "TrackingScope.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ protected:
     void TearDown() override { EXPECT_TRUE(m_tracking.Report().empty()); }
 
     ProbeLog m_log;
-    TrackingScope m_tracking;
+    LeakScope m_tracking;
 };
 
 std::string EventCheckLine(const char* condition, const char* needle)

@@ -1,8 +1,8 @@
 #include "QoSharedPtr.h"
 
 #include "IQoMemery.h"
+#include "LeakScope.h"
 #include "QoCheck.h"
-#include "TrackingScope.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ protected:
     void TearDown() override { EXPECT_TRUE(m_tracking.Report().empty()); }
 
     int m_destroyed = 0;
-    TrackingScope m_tracking;
+    LeakScope m_tracking;
 };
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "FileAccessFixture.h"
 
-#include "IQoMemery.h"
-#include "LogCapture.h"
 #include "QoFileAccess.h"
 #include "QoPackageMgr.h"
 
@@ -50,24 +48,4 @@ std::string FileAccessTest::Dump(const char* path, unsigned* result)
     std::string bytes(static_cast<const char*>(buffer), size);
     QoFUndump(buffer);
     return bytes;
-}
-
-TrackedScope::TrackedScope()
-{
-    IQoMemery::GetInstance()->EnableDumpMemeryLeak(true);
-}
-
-TrackedScope::~TrackedScope()
-{
-    IQoMemery::GetInstance()->EnableDumpMemeryLeak(false);
-}
-
-size_t LiveTrackedBlocksFrom(const std::string& path)
-{
-    LogCapture log;
-    IQoMemery::GetInstance()->ReportLeaks();
-    size_t count = 0;
-    for (const std::string& line : log.Lines())
-        count += line.rfind("Memery Leak:", 0) == 0 && line.find("in file " + path) != std::string::npos;
-    return count;
 }

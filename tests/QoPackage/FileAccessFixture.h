@@ -28,16 +28,3 @@ protected:
     std::string m_res;
     std::string m_patch;
 };
-
-// Leak tracking on for a scope, so LiveTrackedBlocksFrom sees what the scope allocates.
-class TrackedScope {
-public:
-    TrackedScope();
-    ~TrackedScope();
-    TrackedScope(const TrackedScope&) = delete;
-    TrackedScope& operator=(const TrackedScope&) = delete;
-};
-
-// Tracked blocks still live whose allocation path starts with `path`
-// ("QoPackage/", "QoPackage/src/QoFile.").
-size_t LiveTrackedBlocksFrom(const std::string& path);

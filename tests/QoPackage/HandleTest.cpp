@@ -1,5 +1,6 @@
 // Reading, seeking and closing through handles, loose and packaged alike.
 #include "FileAccessFixture.h"
+#include "LeakScope.h"
 #include "QoFileAccess.h"
 #include "QoFpCommon.h"
 
@@ -203,13 +204,13 @@ TEST_F(HandleTest, NullHandleAnswers)
 
 TEST_F(HandleTest, CloseReleasesTheHandle)
 {
-    TrackedScope tracked;
+    LeakScope tracked;
     void* loose = Open("ui/loose.bin");
     void* packed = Open("ui/sixty.bin");
-    EXPECT_EQ(LiveTrackedBlocksFrom("QoPackage/src/QoFile."), 2u);
+    EXPECT_EQ(tracked.LiveFrom("QoPackage/src/QoFile"), 2u);
     EXPECT_EQ(QoFClose(loose), 0);
     EXPECT_EQ(QoFClose(packed), 0);
-    EXPECT_EQ(LiveTrackedBlocksFrom("QoPackage/src/QoFile."), 0u);
+    EXPECT_EQ(tracked.LiveFrom("QoPackage/src/QoFile"), 0u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "BinUtils.h"
 
-#include "CheckLine.h"
 #include "LogCapture.h"
+#include "LogLines.h"
 
 #include <climits>
 #include <cstring>

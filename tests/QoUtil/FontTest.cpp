@@ -1,6 +1,8 @@
 #include "LogCapture.h"
+#include "MountedRes.h"
+#include "QoFileAccess.h"
+#include "QoPackFixture.h"
 #include "QoUtil.h"
-#include "ResFolder.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -14,8 +16,8 @@ class FontTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(
-            m_res.Mount({ { "ini/font.ini", "[font]\r\nios=Helvetica|18\r\nandroid=Droid Sans|22\r\n" } }));
+        ASSERT_TRUE(m_res.Mount(
+            "ini.pak", { { "ini/font.ini", "[font]\r\nios=Helvetica|18\r\nandroid=Droid Sans|22\r\n" } }));
         ASSERT_TRUE(CQoUtil::CreateSingleton());
         m_util = CQoUtil::GetSingleton();
     }

@@ -2,7 +2,7 @@
 
 #include "Md5.h"
 
-#include "ResFolder.h"
+#include "MountedRes.h"
 #include "TempDir.h"
 
 #include <fstream>
@@ -122,7 +122,7 @@ TEST(Md5Test, MissingFilesHashAsEmptyInput)
 TEST(Md5Test, PackageFormReadsThroughTheFileAccessLayer)
 {
     MountedRes res;
-    ASSERT_TRUE(res.Mount({ { "ini/abc.txt", "abc" }, { "ini/empty.txt", "" } }));
+    ASSERT_TRUE(res.Mount("ini.pak", { { "ini/abc.txt", "abc" }, { "ini/empty.txt", "" } }));
     EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", CMd5(StringT("ini/abc.txt"), true).GetResult());
     EXPECT_EQ(kEmptyDigest, CMd5(StringT("ini/empty.txt"), true).GetResult());
     // The disk form does not look into packages.

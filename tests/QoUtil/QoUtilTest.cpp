@@ -1,10 +1,11 @@
 #include "QoUtil.h"
 
+#include "LeakScope.h"
 #include "LogCapture.h"
 #include "QoCheck.h"
-#include "ResolverCount.h"
+#include "QoTime.h"
 #include "TEvent.h"
-#include "TrackedBlocks.h"
+#include "TestResolver.h"
 
 #include <arpa/inet.h>
 #include <cstdlib>
@@ -169,7 +170,7 @@ TEST_F(CQoUtilTest, RegisteringAgainReplacesTheHandler)
 
 TEST(CQoUtilLifetime, EventSetAndHandlersAreTrackedAndFreed)
 {
-    TrackedBlocks tracked;
+    LeakScope tracked;
     ASSERT_TRUE(CQoUtil::CreateSingleton());
     EXPECT_EQ(tracked.LiveFrom("QoUtil/src/QoUtil"), 0u);
     CQoUtil::GetSingleton()->RegisterEvent(0, QoEvtGlobalFuncObj(&RefreshMemory));
@@ -210,12 +211,15 @@ TEST(CQoUtilParseTime, SplitsLocalTime)
     }
 }
 
+// The program's resolver answers test names with the loopback address and
+// counts each lookup; nothing leaves the machine.
 TEST_F(CQoUtilTest, HostAddressesAreCachedPerName)
 {
-    const int before = ResolverLookups("localhost");
-    EXPECT_EQ(m_util->GetHostAddrByName("localhost"), static_cast<int32_t>(htonl(INADDR_LOOPBACK)));
-    EXPECT_EQ(m_util->GetHostAddrByName("localhost"), static_cast<int32_t>(htonl(INADDR_LOOPBACK)));
-    EXPECT_EQ(ResolverLookups("localhost"), before + 1);
+    const char name[] = "game.qo.test";
+    const int before = ResolverLookups(name);
+    EXPECT_EQ(m_util->GetHostAddrByName(name), static_cast<int32_t>(htonl(INADDR_LOOPBACK)));
+    EXPECT_EQ(m_util->GetHostAddrByName(name), static_cast<int32_t>(htonl(INADDR_LOOPBACK)));
+    EXPECT_EQ(ResolverLookups(name), before + 1);
 
     EXPECT_EQ(m_util->GetHostAddrByName("127.0.0.9"), static_cast<int32_t>(inet_addr("127.0.0.9")));
 }

@@ -1,10 +1,11 @@
 // Opening XML files through the file access layer.
 
-#include "CheckLine.h"
+#include "LeakScope.h"
 #include "LogCapture.h"
+#include "LogLines.h"
+#include "MountedRes.h"
+#include "QoPackFixture.h"
 #include "QoXml.h"
-#include "ResFolder.h"
-#include "TrackedBlocks.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -17,8 +18,8 @@ class QoXmlPackageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(
-            m_res.Mount({ { "ini/salt.xml", kSalt }, { "ini/empty.xml", "" }, { "ini/bad.xml", "<a>" } }));
+        ASSERT_TRUE(m_res.Mount(
+            "ini.pak", { { "ini/salt.xml", kSalt }, { "ini/empty.xml", "" }, { "ini/bad.xml", "<a>" } }));
     }
 
     MountedRes m_res;
@@ -26,7 +27,7 @@ protected:
 
 TEST_F(QoXmlPackageTest, ReadsThePackagedFile)
 {
-    TrackedBlocks tracked;
+    LeakScope tracked;
     {
         CQoXmlDoc doc;
         CQoXmlNode* root = doc.Open("ini/salt.xml", true);

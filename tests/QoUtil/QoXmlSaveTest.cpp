@@ -1,6 +1,6 @@
-#include "CheckLine.h"
 #include "IQoMemery.h"
 #include "LogCapture.h"
+#include "LogLines.h"
 #include "QoCheck.h"
 #include "QoXml.h"
 #include "TempDir.h"

@@ -1,11 +1,11 @@
 #include "QoXml.h"
 
-#include "CheckLine.h"
 #include "IQoMemery.h"
+#include "LeakScope.h"
 #include "LogCapture.h"
+#include "LogLines.h"
 #include "QoCheck.h"
 #include "TempDir.h"
-#include "TrackedBlocks.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -221,7 +221,7 @@ TEST(QoXmlNode, ElementConstructorAndSetters)
 
 TEST(QoXmlNode, NodesAreTrackedAndFreedWithTheirOwner)
 {
-    TrackedBlocks tracked;
+    LeakScope tracked;
     {
         CQoXmlDoc doc;
         std::vector<char> text;

@@ -2,9 +2,10 @@
 
 #include "LogCapture.h"
 #include "Md5.h"
+#include "MountedRes.h"
 #include "QoSecrets.h"
+#include "QoTime.h"
 #include "QoUtil.h"
-#include "ResFolder.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -45,8 +46,9 @@ protected:
         QoSetTimeSource(&FixedClock);
         const StringT salts = "<salts ACCOUNT=\"acct-file-salt\" account=\"lower-file-salt\" "
                               "SERVER=\"server-file-salt\" EMPTY=\"\"/>";
-        ASSERT_TRUE(m_res.Mount({ { "ini/salt.dat", CQoUtil::Encrypt(salts) }, { "ini/empty.dat", "" },
-            { "ini/text.dat", CQoUtil::Encrypt("no markup here") } }));
+        ASSERT_TRUE(m_res.Mount("ini.pak",
+            { { "ini/salt.dat", CQoUtil::Encrypt(salts) }, { "ini/empty.dat", "" },
+                { "ini/text.dat", CQoUtil::Encrypt("no markup here") } }));
     }
     void TearDown() override { QoSetTimeSource(nullptr); }
 
@@ -110,8 +112,8 @@ TEST_F(SaltTest, DefaultSaltsHaveTheirLengths)
 TEST(SaltFileTest, DamagedFileIsLoggedWithoutItsText)
 {
     MountedRes res;
-    ASSERT_TRUE(
-        res.Mount({ { "ini/salt.dat", CQoUtil::Encrypt("<salts =SERVER=\"secret-salt-value\"/>") } }));
+    ASSERT_TRUE(res.Mount(
+        "ini.pak", { { "ini/salt.dat", CQoUtil::Encrypt("<salts =SERVER=\"secret-salt-value\"/>") } }));
     LogCapture log;
     EXPECT_EQ("", CQoUtil::GetServerSalt("SERVER", "ini/salt.dat"));
     EXPECT_TRUE(log.Contains("QoXml : Xml parse falied! Where:, What:"));

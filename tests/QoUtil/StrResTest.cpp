@@ -1,8 +1,10 @@
 #include "StrRes.h"
 
+#include "LeakScope.h"
+#include "MountedRes.h"
+#include "QoFileAccess.h"
+#include "QoPackFixture.h"
 #include "QoUtil.h"
-#include "ResFolder.h"
-#include "TrackedBlocks.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -16,7 +18,7 @@ const char kPackaged[] = "1001=Hello = World\r\n"
 
 class StrResTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_res.Mount({ { "ini/strres.ini", kPackaged } })); }
+    void SetUp() override { ASSERT_TRUE(m_res.Mount("ini.pak", { { "ini/strres.ini", kPackaged } })); }
 
     // A loose copy in the resource folder, which wins over the packaged one.
     void WriteLoose(const std::string& text)
@@ -101,7 +103,7 @@ TEST(StrResUnmounted, WithoutTheFileInitGivesFalse)
     {
         // A mounted package without the file.
         MountedRes res;
-        ASSERT_TRUE(res.Mount({ { "ini/other.ini", "1=x\n" } }));
+        ASSERT_TRUE(res.Mount("ini.pak", { { "ini/other.ini", "1=x\n" } }));
         CStrRes strRes;
         EXPECT_FALSE(strRes.InitTextIni());
     }
@@ -146,7 +148,7 @@ TEST(StrRes, SetStrSetsOrReplacesAndDestroyForgets)
 TEST_F(StrResTest, QoGetStrServesTheUtilitySingletonsSet)
 {
     EXPECT_STREQ("", QoGetStr(1001));
-    TrackedBlocks tracked;
+    LeakScope tracked;
     ASSERT_TRUE(CQoUtil::CreateSingleton());
     EXPECT_STREQ("Hello = World", QoGetStr(1001));
     EXPECT_STREQ("SE:42", QoGetStr(42));

@@ -1,5 +1,5 @@
+#include "ProgramRun.h"
 #include "QoZip.h"
-#include "SpawnProgram.h"
 #include "TempDir.h"
 
 #include <ctime>
@@ -80,7 +80,8 @@ protected:
         struct utimbuf times;
         times.actime = times.modtime = m_noteTime;
         ASSERT_EQ(0, utime((src + "a/note.txt").c_str(), &times));
-        ASSERT_EQ(0, SpawnProgram({ "zip", "-q", "-r", m_archive, "top.txt", "a", "empty" }, src));
+        const ProgramRun zip = RunProgramIn(src, "zip", { "-q", "-r", m_archive, "top.txt", "a", "empty" });
+        ASSERT_EQ(0, zip.status) << zip.err;
     }
 
     void ExpectExtracted(const std::string& dest) const
@@ -179,7 +180,8 @@ TEST(Unzip, SymbolicLinksAreWrittenAsRegularFiles)
     ASSERT_TRUE(WriteFileText(src / "target.txt", "target"));
     ASSERT_EQ(0, symlink("/etc/passwd", (src / "link").c_str()));
     const std::string archive = work / "links.zip";
-    ASSERT_EQ(0, SpawnProgram({ "zip", "-q", "-y", archive, "target.txt", "link" }, src.Path()));
+    const ProgramRun zip = RunProgramIn(src.Path(), "zip", { "-q", "-y", archive, "target.txt", "link" });
+    ASSERT_EQ(0, zip.status) << zip.err;
     TempDir dest;
     EXPECT_EQ(0, QoUnzip(archive.c_str(), dest.Path().c_str()));
     struct stat st;
@@ -209,7 +211,8 @@ TEST(Unzip, EntriesReachingOutsideTheFolderAreSkipped)
         args.push_back("sub/after-" + std::to_string(args.size()) + ".txt");
     }
     args.push_back("dots..name/ok..txt");
-    ASSERT_EQ(0, SpawnProgram(args));
+    const ProgramRun python = RunProgram(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    ASSERT_EQ(0, python.status) << python.err;
 
     const std::string dest = work / "inner/";
     fs::create_directories(dest);
@@ -241,8 +244,9 @@ TEST(Unzip, EntryThatCannotBeCreatedIsReportedAndTheRestExtracted)
 {
     TempDir work;
     const std::string archive = work / "blocked.zip";
-    ASSERT_EQ(0,
-        SpawnProgram({ "python3", "-c", kPythonZip, archive, "blocker", "blocker/inside.txt", "after.txt" }));
+    const ProgramRun python
+        = RunProgram("python3", { "-c", kPythonZip, archive, "blocker", "blocker/inside.txt", "after.txt" });
+    ASSERT_EQ(0, python.status) << python.err;
     TempDir dest;
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, QoUnzip(archive.c_str(), dest.Path().c_str()));
@@ -264,7 +268,8 @@ TEST(Unzip, EntryFailingItsChecksumStopsTheExtraction)
                                "open(sys.argv[1], 'wb').write(data)\n";
     TempDir work;
     const std::string archive = work / "crc.zip";
-    ASSERT_EQ(0, SpawnProgram({ "python3", "-c", script, archive }));
+    const ProgramRun python = RunProgram("python3", { "-c", script, archive });
+    ASSERT_EQ(0, python.status) << python.err;
     TempDir dest;
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, QoUnzip(archive.c_str(), dest.Path().c_str()));

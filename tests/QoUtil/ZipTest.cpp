@@ -1,6 +1,6 @@
 #include "LogCapture.h"
+#include "ProgramRun.h"
 #include "QoZip.h"
-#include "SpawnProgram.h"
 #include "TempDir.h"
 
 #include <cstdint>
@@ -105,12 +105,14 @@ TEST(Zlib, InteroperatesWithPythonZlib)
         { std::string("a"), TextLike(4097, 9), RandomBytes(300000, 10), TextLike(2u << 20, 11) }) {
         SCOPED_TRACE(data.size());
         ASSERT_TRUE(WriteFileText(in, Qo::Zlib::Deflate(data)));
-        ASSERT_EQ(0, SpawnProgram({ "python3", "-c", kPythonZlib, "d", in, out }));
+        const ProgramRun inflate = RunProgram("python3", { "-c", kPythonZlib, "d", in, out });
+        ASSERT_EQ(0, inflate.status) << inflate.err;
         EXPECT_EQ(data, ReadFileText(out));
         for (const char* level : { "1", "9" }) {
             SCOPED_TRACE(level);
             ASSERT_TRUE(WriteFileText(in, data));
-            ASSERT_EQ(0, SpawnProgram({ "python3", "-c", kPythonZlib, "c", in, out, level }));
+            const ProgramRun deflate = RunProgram("python3", { "-c", kPythonZlib, "c", in, out, level });
+            ASSERT_EQ(0, deflate.status) << deflate.err;
             EXPECT_EQ(data, Qo::Zlib::Inflate(ReadFileText(out)));
         }
     }

@@ -5,7 +5,7 @@
 #include "EnvRelay.h"
 #include "LogCapture.h"
 #include "QoLog.h"
-#include "QoUtil.h"
+#include "QoTime.h"
 #include "TempDir.h"
 
 #include <ctime>

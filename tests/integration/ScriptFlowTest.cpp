@@ -10,9 +10,10 @@
 #include "IEnvAdapter.h"
 #include "IQoMemery.h"
 #include "LogCapture.h"
+#include "LuaCallRecorder.h"
 #include "QoLog.h"
 #include "QoPackFixture.h"
-#include "QoUtil.h"
+#include "QoTime.h"
 #include "TempDir.h"
 
 #include <engine/Director.h>
@@ -43,44 +44,19 @@ int32_t CountReflect(QoEvtArgs&)
     return 1;
 }
 
-const char kHostAdapter[] = R"(
-calls = {}
+const std::string kHostAdapter = std::string(kLuaCallRecorder) + R"(
 frames = 0
-local function note(...)
-    local parts = {}
-    for i = 1, select('#', ...) do parts[#parts + 1] = tostring(select(i, ...)) end
-    calls[#calls + 1] = table.concat(parts, ' ')
-end
-function OnSysStartup() note('OnSysStartup', type(Object)) end
+function OnSysStartup() RecordCall('OnSysStartup', type(Object)) end
 function OnProcess() frames = frames + 1 end
 function OnSysShutdown() end
-function OnLogin(code, data) note('OnLogin', code, data) end
-function OnDeviceToken(state, token) note('OnDeviceToken', state, token) end
-function OnEnterBackground() note('OnEnterBackground') end
-function OnEnterForeground() note('OnEnterForeground') end
-function CheckOperate() note('CheckOperate') end
-function OnServerLst(list) note('OnServerLst', list) end
+RecordCallsTo({ 'OnLogin', 'OnDeviceToken', 'OnEnterBackground', 'OnEnterForeground', 'CheckOperate',
+    'OnServerLst' })
 )";
 
-// The script global `calls` as a list, and empties it.
+// The calls the scripts recorded since the last take.
 std::vector<std::string> TakeCalls()
 {
-    std::vector<std::string> out;
-    lua_State* L = CQoLua::GetSingleton()->GetState();
-    lua_getglobal(L, "calls");
-    for (int i = 1; lua_istable(L, -1); ++i) {
-        lua_rawgeti(L, -1, i);
-        if (!lua_isstring(L, -1)) {
-            lua_pop(L, 1);
-            break;
-        }
-        out.emplace_back(lua_tostring(L, -1));
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_setglobal(L, "calls");
-    return out;
+    return TakeLuaCalls(CQoLua::GetSingleton()->GetState());
 }
 
 int ScriptFrames()
@@ -132,8 +108,9 @@ TEST(ScriptFlow, HostEventsTouchesAndAReloadReachThePackagedScriptsWithoutLeaks)
             app.FrameStep(1.0f / 60);
         };
         step();
-        EXPECT_EQ(
-            TakeCalls(), (Calls { "OnSysStartup table", "OnDeviceToken 1 device-9", "OnLogin 0 user-1" }));
+        EXPECT_EQ(TakeCalls(),
+            (Calls {
+                "OnSysStartup(\"table\")", "OnDeviceToken(1, \"device-9\")", "OnLogin(0, \"user-1\")" }));
 
         app.applicationDidEnterBackground();
         app.applicationWillEnterForeground();
@@ -141,7 +118,7 @@ TEST(ScriptFlow, HostEventsTouchesAndAReloadReachThePackagedScriptsWithoutLeaks)
         relay->OnTouchEvent(1, 12.0f, 20.0f, 0, 0);
         step();
         EXPECT_EQ(TakeCalls(),
-            (Calls { "CheckOperate", "CheckOperate", "OnEnterBackground", "OnEnterForeground" }));
+            (Calls { "CheckOperate()", "CheckOperate()", "OnEnterBackground()", "OnEnterForeground()" }));
 
         // A handler registered before a reload still fires after it; the
         // scripts start again in a fresh state; host events queued before the
@@ -150,7 +127,7 @@ TEST(ScriptFlow, HostEventsTouchesAndAReloadReachThePackagedScriptsWithoutLeaks)
         relay->OnServerLst("lost in the reload");
         CEnvRoot::GetSingleton()->SetReloadAll();
         step();
-        EXPECT_EQ(TakeCalls(), (Calls { "OnSysStartup table" }));
+        EXPECT_EQ(TakeCalls(), (Calls { "OnSysStartup(\"table\")" }));
         while (frame < 600)
             step();
         QoReflectEvtArgs fire(40);

@@ -1,8 +1,9 @@
 #include "JniTestEnv.h"
 
 #include "GameScript/QoLua.h"
+#include "LuaCallRecorder.h"
 #include "QoPackFixture.h"
-#include "QoUtil.h"
+#include "QoTime.h"
 #include "TempDir.h"
 
 #include <cstdarg>
@@ -57,21 +58,15 @@ jint JNICALL CollectVmMessage(FILE*, const char* format, va_list args)
 }
 
 // Records every callback the runtime makes into the scripts; "OnProcess" only counts.
-const char kHostAdapter[] = R"lua(
-calls = {}
+const std::string kHostAdapter = std::string(kLuaCallRecorder) + R"lua(
 processSteps = 0
-local names = {
+RecordCallsTo({
     "OnSysStartup", "OnSysShutdown", "OnLogin", "OnLogout", "OnKeyboardInput",
     "OnPackageUpdateFinish", "OnAPPItemBuyed", "OnDeviceToken", "StartIndicatorView",
     "StopIndicatorView", "OnServerLst", "OnEnterBackground", "OnEnterForeground",
     "CloseCallboard", "Transmit", "SetFBShareRst", "SetSdkFuncStatus", "OnMemoryLow",
     "OnNetworkStatusChanged", "ChangeGameViewSize", "OnSwitchConsole", "CheckOperate",
-}
-for _, name in ipairs(names) do
-    _G[name] = function(...)
-        calls[#calls + 1] = { n = select("#", ...) + 1, name, ... }
-    end
-end
+})
 function OnProcess()
     processSteps = processSteps + 1
 end
@@ -171,26 +166,6 @@ std::vector<std::string> SplitLines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-std::string ScriptValue(lua_State* L, int index)
-{
-    switch (lua_type(L, index)) {
-    case LUA_TSTRING: {
-        size_t length = 0;
-        const char* bytes = lua_tolstring(L, index, &length);
-        return "\"" + std::string(bytes, length) + "\"";
-    }
-    case LUA_TNUMBER: {
-        char number[64];
-        std::snprintf(number, sizeof(number), "%.14g", lua_tonumber(L, index));
-        return number;
-    }
-    case LUA_TBOOLEAN:
-        return lua_toboolean(L, index) ? "true" : "false";
-    default:
-        return lua_typename(L, lua_type(L, index));
-    }
 }
 
 } // namespace
@@ -303,36 +278,8 @@ void Step()
 
 std::vector<std::string> TakeScriptCalls()
 {
-    std::vector<std::string> taken;
     CQoLua* lua = CQoLua::GetSingleton();
-    if (!lua)
-        return taken;
-    lua_State* L = lua->GetState();
-    lua_getglobal(L, "calls");
-    for (int i = 1; lua_istable(L, -1); ++i) {
-        lua_rawgeti(L, -1, i);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            break;
-        }
-        lua_getfield(L, -1, "n");
-        const int count = static_cast<int>(lua_tointeger(L, -1));
-        lua_pop(L, 1);
-        lua_rawgeti(L, -1, 1);
-        std::string call = std::string(lua_tostring(L, -1)) + "(";
-        lua_pop(L, 1);
-        for (int arg = 2; arg <= count; ++arg) {
-            lua_rawgeti(L, -1, arg);
-            call += (arg > 2 ? ", " : "") + ScriptValue(L, -1);
-            lua_pop(L, 1);
-        }
-        taken.push_back(call + ")");
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_setglobal(L, "calls");
-    return taken;
+    return lua ? TakeLuaCalls(lua->GetState()) : std::vector<std::string>();
 }
 
 const std::vector<std::string>& FirstStepCalls()

@@ -22,6 +22,6 @@ public:
 
 private:
     static void Collect(const char* message, void* context);
-    mutable std::mutex m_mutex;
+    mutable std::mutex m_mutex; // guards m_lines: worker threads log as well
     std::vector<std::string> m_lines;
 };

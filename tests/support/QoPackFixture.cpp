@@ -2,128 +2,29 @@
 
 #include "TempDir.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
-namespace {
-
-class Pipe {
-public:
-    ~Pipe()
-    {
-        CloseRead();
-        CloseWrite();
-    }
-    bool Open() { return pipe2(m_fds, O_CLOEXEC) == 0; }
-    int ReadEnd() const { return m_fds[0]; }
-    int WriteEnd() const { return m_fds[1]; }
-    void CloseRead() { CloseFd(m_fds[0]); }
-    void CloseWrite() { CloseFd(m_fds[1]); }
-
-private:
-    static void CloseFd(int& fd)
-    {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
-    }
-    int m_fds[2] = { -1, -1 };
-};
-
-// Drains both pipes together, so a child filling one of them never blocks.
-void Drain(Pipe& outPipe, Pipe& errPipe, std::string& out, std::string& err)
-{
-    struct pollfd fds[2] = { { outPipe.ReadEnd(), POLLIN, 0 }, { errPipe.ReadEnd(), POLLIN, 0 } };
-    std::string* sinks[2] = { &out, &err };
-    int open = 2;
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !fds[i].revents)
-                continue;
-            char buffer[4096];
-            const ssize_t got = read(fds[i].fd, buffer, sizeof(buffer));
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-}
-
-} // namespace
 
 std::string QoPackPath()
 {
     return QOPACK_PATH;
 }
 
-QoPackRun RunQoPack(const std::vector<std::string>& args)
+ProgramRun RunQoPack(const std::vector<std::string>& args)
 {
     return RunProgram(QoPackPath(), args);
 }
 
-QoPackRun RunQoCodec(const std::vector<std::string>& args, const std::string& stdinPath)
+ProgramRun RunQoCodec(const std::vector<std::string>& args, const std::string& stdinPath)
 {
     return RunProgram(QOCODEC_PATH, args, stdinPath);
-}
-
-QoPackRun RunProgram(
-    const std::string& tool, const std::vector<std::string>& args, const std::string& stdinPath)
-{
-    QoPackRun run;
-    Pipe outPipe;
-    Pipe errPipe;
-    if (!outPipe.Open() || !errPipe.Open())
-        return run;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(tool.c_str()));
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe.WriteEnd(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe.WriteEnd(), STDERR_FILENO);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    outPipe.CloseWrite();
-    errPipe.CloseWrite();
-    if (spawned != 0)
-        return run;
-    Drain(outPipe, errPipe, run.out, run.err);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return run;
-    }
-    if (WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    return run;
 }
 
 bool MakePackage(const std::string& out, const std::string& root, const std::vector<std::string>& folders)
 {
     std::vector<std::string> args = { "create", out, root };
     args.insert(args.end(), folders.begin(), folders.end());
-    const QoPackRun run = RunQoPack(args);
+    const ProgramRun run = RunQoPack(args);
     if (run.status != 0)
         std::fprintf(stderr, "qopack create failed (%d): %s", run.status, run.err.c_str());
     return run.status == 0;

@@ -18,7 +18,7 @@ bool Build(const std::string& csv, const std::string& out, const std::string& ta
     std::vector<std::string> args = { "build" };
     args.insert(args.end(), schema.begin(), schema.end());
     args.insert(args.end(), { "--table", table, "--", csvPath, out });
-    const QoPackRun run = RunQoTable(args);
+    const ProgramRun run = RunQoTable(args);
     if (run.status != 0)
         std::fprintf(stderr, "qotable build failed (%d): %s", run.status, run.err.c_str());
     return run.status == 0;
@@ -31,7 +31,7 @@ std::string QoTablePath()
     return QOTABLE_PATH;
 }
 
-QoPackRun RunQoTable(const std::vector<std::string>& args)
+ProgramRun RunQoTable(const std::vector<std::string>& args)
 {
     return RunProgram(QoTablePath(), args);
 }

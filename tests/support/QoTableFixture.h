@@ -10,7 +10,7 @@
 std::string QoTablePath();
 
 // Runs qotable with `args` (no shell; stdin is empty).
-QoPackRun RunQoTable(const std::vector<std::string>& args);
+ProgramRun RunQoTable(const std::vector<std::string>& args);
 
 // Writes `csv` (the CSV text itself) to a temporary file and runs
 // `qotable build [--scripts SCRIPTS] --table TABLE CSVFILE OUT`. `scripts` is a

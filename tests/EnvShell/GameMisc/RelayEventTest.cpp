@@ -5,6 +5,7 @@
 #include "GameScript/QoLua.h"
 #include "LogCapture.h"
 #include "LogLines.h"
+#include "LuaCallRecorder.h"
 #include "LuaHost.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,18 @@
 
 namespace {
 
-// Script globals that append "<name>,<arg>,..." to the global `calls`, and a
-// start module that defines OnLogin only once it is loaded.
+using Calls = std::vector<std::string>;
+
+// Script globals that record their calls, and a start module that defines
+// OnLogin only once it is loaded.
 const char* const kRecordingScript = R"(
-calls = {}
-local function rec(...)
-    local parts = {}
-    for i = 1, select('#', ...) do parts[#parts + 1] = tostring(select(i, ...)) end
-    calls[#calls + 1] = table.concat(parts, ",")
-end
-for _, name in ipairs({ "OnLogout", "OnKeyboardInput", "OnPackageUpdateFinish", "OnAPPItemBuyed",
+RecordCallsTo({ "OnLogout", "OnKeyboardInput", "OnPackageUpdateFinish", "OnAPPItemBuyed",
     "OnDeviceToken", "StartIndicatorView", "StopIndicatorView", "OnServerLst", "OnEnterBackground",
-    "OnEnterForeground", "CloseCallboard", "Transmit", "SetFBShareRst" }) do
-    _G[name] = function(...) rec(name, ...) end
-end
-function OnSysStartup() rec("OnSysStartup") end
+    "OnEnterForeground", "CloseCallboard", "Transmit", "SetFBShareRst" })
+function OnSysStartup() RecordCall("OnSysStartup") end
 package.preload["HostAdapter"] = function()
-    rec("HostAdapter")
-    function OnLogin(...) rec("OnLogin", ...) end
+    RecordCall("HostAdapter")
+    function OnLogin(...) RecordCall("OnLogin", ...) end
     return true
 end
 )";
@@ -67,9 +62,10 @@ protected:
     {
         m_host = std::make_unique<LuaHost>();
         ASSERT_TRUE(m_host->Ready());
+        ASSERT_EQ("", m_host->Run(kLuaCallRecorder));
         ASSERT_EQ("", m_host->Run(kRecordingScript));
     }
-    std::string Calls() { return m_host->Eval("table.concat(calls, ';')"); }
+    Calls TakeCalls() { return TakeLuaCalls(m_host->State()); }
 
     CRelayEvent* m_relay = nullptr;
     std::unique_ptr<LuaHost> m_host;
@@ -105,31 +101,32 @@ TEST_F(RelayEventTest, HandlersReceiveCopiesInArrivalOrder)
 TEST_F(RelayEventTest, EachIdReachesItsDefaultScriptCallback)
 {
     StartScripts();
-    const std::vector<std::pair<QoRelayEvtArgs, std::string>> cases = {
-        { QoRelayEvtArgs(RELAY_EVENT_LOGOUT, 0, 0, ""), "OnLogout" },
-        { QoRelayEvtArgs(RELAY_EVENT_INPUT, 1, 420, ""), "OnKeyboardInput,420" },
-        { QoRelayEvtArgs(RELAY_EVENT_INPUT, 0, 0, ""), "OnKeyboardInput,0" },
-        { QoRelayEvtArgs(RELAY_EVENT_AUTOPATCH, 3, 0, ""), "OnPackageUpdateFinish" },
-        { QoRelayEvtArgs(RELAY_EVENT_APP_BUYED, 0, 0, "order-9"), "OnAPPItemBuyed,order-9" },
-        { QoRelayEvtArgs(RELAY_EVENT_DEVICE_TOKEN, DEVICE_TOKEN_REGISTER, 0, "dev"), "OnDeviceToken,1,dev" },
-        { QoRelayEvtArgs(RELAY_EVENT_START_INDICATOR, 0, 0, ""), "StartIndicatorView" },
-        { QoRelayEvtArgs(RELAY_EVENT_STOP_INDICATOR, 0, 0, ""), "StopIndicatorView" },
-        { QoRelayEvtArgs(RELAY_EVENT_SERVER_LST, 0, 0, "s1|s2"), "OnServerLst,s1|s2" },
-        { QoRelayEvtArgs(RELAY_EVENT_ENTER_BACKGROUND, 0, 0, ""), "OnEnterBackground" },
-        { QoRelayEvtArgs(RELAY_EVENT_ENTER_FOREGROUND, 0, 0, ""), "OnEnterForeground" },
-        { QoRelayEvtArgs(RELAY_EVENT_CLOSE_CALLBOARD, 0, 0, ""), "CloseCallboard" },
-        { QoRelayEvtArgs(RELAY_EVENT_TRANSMIT, 4, -5, "p"), "Transmit,4,-5,p" },
-        { QoRelayEvtArgs(RELAY_EVENT_FB_SHARE_RST, 0, 0, "shared"), "SetFBShareRst,shared" },
-        { QoRelayEvtArgs(RELAY_EVENT_AUTOPATCH, 0, 0, ""), "HostAdapter;OnSysStartup" },
-        { QoRelayEvtArgs(RELAY_EVENT_LOGIN, 2, 0, "who"), "OnLogin,2,who" },
+    const std::vector<std::pair<QoRelayEvtArgs, Calls>> cases = {
+        { QoRelayEvtArgs(RELAY_EVENT_LOGOUT, 0, 0, ""), { "OnLogout()" } },
+        { QoRelayEvtArgs(RELAY_EVENT_INPUT, 1, 420, ""), { "OnKeyboardInput(420)" } },
+        { QoRelayEvtArgs(RELAY_EVENT_INPUT, 0, 0, ""), { "OnKeyboardInput(0)" } },
+        { QoRelayEvtArgs(RELAY_EVENT_AUTOPATCH, 3, 0, ""), { "OnPackageUpdateFinish()" } },
+        { QoRelayEvtArgs(RELAY_EVENT_APP_BUYED, 0, 0, "order-9"), { "OnAPPItemBuyed(\"order-9\")" } },
+        { QoRelayEvtArgs(RELAY_EVENT_DEVICE_TOKEN, DEVICE_TOKEN_REGISTER, 0, "dev"),
+            { "OnDeviceToken(1, \"dev\")" } },
+        { QoRelayEvtArgs(RELAY_EVENT_START_INDICATOR, 0, 0, ""), { "StartIndicatorView()" } },
+        { QoRelayEvtArgs(RELAY_EVENT_STOP_INDICATOR, 0, 0, ""), { "StopIndicatorView()" } },
+        { QoRelayEvtArgs(RELAY_EVENT_SERVER_LST, 0, 0, "s1|s2"), { "OnServerLst(\"s1|s2\")" } },
+        { QoRelayEvtArgs(RELAY_EVENT_ENTER_BACKGROUND, 0, 0, ""), { "OnEnterBackground()" } },
+        { QoRelayEvtArgs(RELAY_EVENT_ENTER_FOREGROUND, 0, 0, ""), { "OnEnterForeground()" } },
+        { QoRelayEvtArgs(RELAY_EVENT_CLOSE_CALLBOARD, 0, 0, ""), { "CloseCallboard()" } },
+        { QoRelayEvtArgs(RELAY_EVENT_TRANSMIT, 4, -5, "p"), { "Transmit(4, -5, \"p\")" } },
+        { QoRelayEvtArgs(RELAY_EVENT_FB_SHARE_RST, 0, 0, "shared"), { "SetFBShareRst(\"shared\")" } },
+        { QoRelayEvtArgs(RELAY_EVENT_AUTOPATCH, 0, 0, ""), { "HostAdapter()", "OnSysStartup()" } },
+        { QoRelayEvtArgs(RELAY_EVENT_LOGIN, 2, 0, "who"), { "OnLogin(2, \"who\")" } },
     };
-    std::string expected;
+    Calls expected;
     for (const auto& entry : cases) {
         m_relay->OnRelayEvent(entry.first);
-        expected += (expected.empty() ? "" : ";") + entry.second;
+        expected.insert(expected.end(), entry.second.begin(), entry.second.end());
     }
     m_relay->OnProcess();
-    EXPECT_EQ(expected, Calls());
+    EXPECT_EQ(expected, TakeCalls());
 }
 
 // The boot queues autopatch 0 before anything the host reports early.
@@ -139,7 +136,7 @@ TEST_F(RelayEventTest, LoginQueuedBeforeStartupArrivesAfterItInTheSameDrain)
     m_relay->OnRelayEvent(QoRelayEvtArgs(RELAY_EVENT_AUTOPATCH, 0, 0, ""));
     m_relay->OnRelayEvent(QoRelayEvtArgs(RELAY_EVENT_LOGIN, 0, 0, "early"));
     m_relay->OnProcess();
-    EXPECT_EQ("HostAdapter;OnSysStartup;OnLogin,0,early", Calls());
+    EXPECT_EQ((Calls { "HostAdapter()", "OnSysStartup()", "OnLogin(0, \"early\")" }), TakeCalls());
 }
 
 TEST_F(RelayEventTest, AutopatchWithAResultDoesNotStartTheScriptsAgain)
@@ -149,7 +146,7 @@ TEST_F(RelayEventTest, AutopatchWithAResultDoesNotStartTheScriptsAgain)
     m_relay->OnProcess();
     m_relay->OnRelayEvent(QoRelayEvtArgs(RELAY_EVENT_AUTOPATCH, 3, 0, ""));
     m_relay->OnProcess();
-    EXPECT_EQ("HostAdapter;OnSysStartup;OnPackageUpdateFinish", Calls());
+    EXPECT_EQ((Calls { "HostAdapter()", "OnSysStartup()", "OnPackageUpdateFinish()" }), TakeCalls());
 }
 
 TEST_F(RelayEventTest, AHandlerAnsweringNonZeroTakesTheEventFromTheScripts)
@@ -159,11 +156,11 @@ TEST_F(RelayEventTest, AHandlerAnsweringNonZeroTakesTheEventFromTheScripts)
     g_answer = 1;
     m_relay->OnRelayEvent(QoRelayEvtArgs(RELAY_EVENT_APP_BUYED, 0, 0, "taken"));
     m_relay->OnProcess();
-    EXPECT_EQ("", Calls());
+    EXPECT_EQ(Calls {}, TakeCalls());
     g_answer = 0;
     m_relay->OnRelayEvent(QoRelayEvtArgs(RELAY_EVENT_APP_BUYED, 0, 0, "shared"));
     m_relay->OnProcess();
-    EXPECT_EQ("OnAPPItemBuyed,shared", Calls());
+    EXPECT_EQ(Calls { "OnAPPItemBuyed(\"shared\")" }, TakeCalls());
     ASSERT_EQ(2u, g_seen.size());
     EXPECT_EQ("taken", g_seen[0].strParam);
     EXPECT_EQ("shared", g_seen[1].strParam);
@@ -176,7 +173,7 @@ TEST_F(RelayEventTest, RecordsQueuedWhileDrainingAreDeliveredInTheSamePass)
     m_relay->OnRelayEvent(QoRelayEvtArgs(RELAY_EVENT_LOGIN, 0, 0, ""));
     m_relay->OnRelayEvent(QoRelayEvtArgs(RELAY_EVENT_SERVER_LST, 0, 0, "list"));
     m_relay->OnProcess();
-    EXPECT_EQ("OnServerLst,list;OnLogout", Calls());
+    EXPECT_EQ((Calls { "OnServerLst(\"list\")", "OnLogout()" }), TakeCalls());
     EXPECT_EQ(0u, m_relay->GetQueuedCount());
 }
 
@@ -188,7 +185,7 @@ TEST_F(RelayEventTest, IdsWithoutADefaultAreDroppedUnlessAHandlerTakesThem)
     for (int id : { 0, 15, 16, -1 })
         m_relay->OnRelayEvent(QoRelayEvtArgs(id, 1, 2, "x"));
     m_relay->OnProcess();
-    EXPECT_EQ("", Calls());
+    EXPECT_EQ(Calls {}, TakeCalls());
     ASSERT_EQ(1u, g_seen.size());
     EXPECT_EQ(15, g_seen[0].GetEvtType());
     EXPECT_TRUE(log.Lines().empty());

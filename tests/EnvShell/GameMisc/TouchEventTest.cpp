@@ -1,6 +1,7 @@
 #include "GameMisc/TouchEvent.h"
 
 #include "LogCapture.h"
+#include "LogLines.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -53,11 +54,8 @@ TEST(TouchEvent, PopIntoNullAssertsAndKeepsTheEvent)
     EXPECT_FALSE(touches.PopTouchEvent(nullptr));
     const std::vector<std::string> lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u);
-    const std::string prefix = "*ASSERT(NULL != pEvent) in ";
-    const std::string suffix = " line of EnvShell/GameMisc/TouchEvent*";
-    EXPECT_EQ(lines[0].compare(0, prefix.size(), prefix), 0) << lines[0];
-    ASSERT_GT(lines[0].size(), prefix.size() + suffix.size());
-    EXPECT_EQ(lines[0].compare(lines[0].size() - suffix.size(), suffix.size(), suffix), 0) << lines[0];
+    EXPECT_TRUE(MatchesWithLineNumber(lines[0], AssertLine("NULL != pEvent", "EnvShell/GameMisc/TouchEvent")))
+        << lines[0];
     MOTION_EVENT out;
     ASSERT_TRUE(touches.PopTouchEvent(&out));
     EXPECT_EQ(out.fX, 10.7f);

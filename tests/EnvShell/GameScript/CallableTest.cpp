@@ -4,7 +4,7 @@
 #include "LogCapture.h"
 #include "LogLines.h"
 #include "LuaHost.h"
-#include "ScriptRes.h"
+#include "ObjectLuaFiles.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,7 +33,7 @@ class CallableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_res.Mount(ObjectLuaFiles()));
+        ASSERT_TRUE(m_res.Mount("script.pak", ObjectLuaFiles()));
         StartHost();
     }
     void TearDown() override { g_kept.clear(); }
@@ -67,7 +67,7 @@ protected:
             "do n = n + 1 end return n end)()");
     }
 
-    ScriptRes m_res;
+    MountedRes m_res;
     std::unique_ptr<LuaHost> m_host;
     lua_State* L = nullptr;
 };

@@ -2,9 +2,11 @@
 #include "GameScript/QoLua.h"
 #include "LogCapture.h"
 #include "LogLines.h"
+#include "LuaCallRecorder.h"
 #include "LuaHost.h"
+#include "ObjectLuaFiles.h"
 #include "QoLog.h"
-#include "ScriptRes.h"
+#include "QoPackFixture.h"
 #include "TempDir.h"
 
 #include <functional>
@@ -38,7 +40,7 @@ class QoLuaCallTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_res.Mount(ObjectLuaFiles()));
+        ASSERT_TRUE(m_res.Mount("script.pak", ObjectLuaFiles()));
         m_host = std::make_unique<LuaHost>();
         ASSERT_TRUE(m_host->Ready());
         L = m_host->State();
@@ -51,7 +53,7 @@ protected:
         return CQoLua::LuaCall(L, 0, 0);
     }
 
-    ScriptRes m_res;
+    MountedRes m_res;
     std::unique_ptr<LuaHost> m_host;
     lua_State* L = nullptr;
 };
@@ -95,6 +97,21 @@ TEST_F(QoLuaCallTest, ErrorIsLoggedAsDataWithTheScriptStack)
     EXPECT_EQ(text.rfind("game:1: 100% %s %d done\nstack traceback:\n", 0), 0u) << text;
     EXPECT_NE(text.find("game:1: in function 'Inner'"), std::string::npos) << text;
     EXPECT_NE(text.find("game:2: in function"), std::string::npos) << text;
+}
+
+// The stack shown starts at the function that raised the error: neither the
+// message handler itself nor the caller of the failing function.
+TEST_F(QoLuaCallTest, TracebackStartsAtTheFailingFunction)
+{
+    ASSERT_EQ(
+        m_host->Run("function Inner() local t = nil return t.x end\nfunction Outer() Inner() end", "=game"),
+        "");
+    LogCapture log;
+    EXPECT_NE(CallGlobal("Outer"), 0);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0],
+        "game:1: attempt to index local 't' (a nil value)\nstack traceback:\n"
+        "\tgame:1: in function 'Inner'\n\tgame:2: in function <game:2>");
 }
 
 TEST_F(QoLuaCallTest, NonStringErrorValueLogsAFixedText)
@@ -183,59 +200,46 @@ TEST_F(QoLuaCallTest, EngineLogReachesTheScriptTracebackWhileTheHostLives)
 
 TEST_F(QoLuaCallTest, EachHostEventCallsItsGlobalWithItsArguments)
 {
-    ASSERT_EQ(
-        m_host->Run("function Record(name, ...)\n"
-                    "  local parts = {}\n"
-                    "  for i = 1, select('#', ...) do\n"
-                    "    local v = select(i, ...)\n"
-                    "    parts[i] = type(v) .. ':' .. tostring(v):gsub('%z', '\\\\0')\n"
-                    "  end\n"
-                    "  called = name .. '(' .. table.concat(parts, ',') .. ')'\n"
-                    "end\n"
-                    "local names = { 'OnLogin', 'OnLogout', 'OnKeyboardInput', 'OnPackageUpdateFinish',\n"
+    ASSERT_EQ(m_host->Run(std::string(kLuaCallRecorder)
+                  + "RecordCallsTo({ 'OnLogin', 'OnLogout', 'OnKeyboardInput', 'OnPackageUpdateFinish',\n"
                     "  'OnAPPItemBuyed', 'OnDeviceToken', 'StartIndicatorView', 'StopIndicatorView',\n"
                     "  'OnServerLst', 'OnEnterBackground', 'OnEnterForeground', 'CloseCallboard',\n"
                     "  'Transmit', 'SetFBShareRst', 'SetSdkFuncStatus', 'OnMemoryLow',\n"
                     "  'OnNetworkStatusChanged', 'ChangeGameViewSize', 'OnSwitchConsole', 'CheckOperate',\n"
-                    "  'OnSysStartup', 'OnProcess', 'OnSysShutdown' }\n"
-                    "for _, name in ipairs(names) do\n"
-                    "  _G[name] = function(...) Record(name, ...) end\n"
-                    "end\n"),
+                    "  'OnSysStartup', 'OnProcess', 'OnSysShutdown' })\n"),
         "");
     const StringT bytes("a\0b", 3);
     const struct {
         const char* expected;
         std::function<int(CQoLua*)> call;
     } cases[] = {
-        { "OnLogin(number:7,string:a\\0b)", [&](CQoLua* q) { return q->Login(7, bytes) ? 0 : 1; } },
+        { "OnLogin(7, \"a\\0b\")", [&](CQoLua* q) { return q->Login(7, bytes) ? 0 : 1; } },
         { "OnLogout()", [](CQoLua* q) { return q->Logout() ? 0 : 1; } },
-        { "OnKeyboardInput(number:13)", [](CQoLua* q) { return q->KeyboardInput(13); } },
+        { "OnKeyboardInput(13)", [](CQoLua* q) { return q->KeyboardInput(13); } },
         { "OnPackageUpdateFinish()", [](CQoLua* q) { return q->PackageUpdateFinish() ? 0 : 1; } },
-        { "OnAPPItemBuyed(string:gem.pack)", [](CQoLua* q) { return q->APPItemBuyed("gem.pack"); } },
-        { "OnDeviceToken(number:1,string:tok)", [](CQoLua* q) { return q->DeviceToken(1, "tok"); } },
+        { "OnAPPItemBuyed(\"gem.pack\")", [](CQoLua* q) { return q->APPItemBuyed("gem.pack"); } },
+        { "OnDeviceToken(1, \"tok\")", [](CQoLua* q) { return q->DeviceToken(1, "tok"); } },
         { "StartIndicatorView()", [](CQoLua* q) { return q->StartIndicatorView(); } },
         { "StopIndicatorView()", [](CQoLua* q) { return q->StopIndicatorView(); } },
-        { "OnServerLst(string:s1;s2)", [](CQoLua* q) { return q->OnServerLst("s1;s2"); } },
+        { "OnServerLst(\"s1;s2\")", [](CQoLua* q) { return q->OnServerLst("s1;s2"); } },
         { "OnEnterBackground()", [](CQoLua* q) { return q->OnApplicationEnterBackground(); } },
         { "OnEnterForeground()", [](CQoLua* q) { return q->OnApplicationEnterForeground(); } },
         { "CloseCallboard()", [](CQoLua* q) { return q->CloseCallboard(); } },
-        { "Transmit(number:-1,number:2,string:a\\0b)", [&](CQoLua* q) { return q->Transmit(-1, 2, bytes); } },
-        { "SetFBShareRst(string:ok)", [](CQoLua* q) { return q->OnFBShareRst("ok"); } },
-        { "SetSdkFuncStatus(string:pay,number:1)", [](CQoLua* q) { return q->SetSdkFuncStatus("pay", 1); } },
-        { "OnMemoryLow(number:2)", [](CQoLua* q) { return q->OnMemoryLow(2); } },
-        { "OnNetworkStatusChanged(number:1,number:3)",
-            [](CQoLua* q) { return q->OnNetworkStatusChanged(1, 3); } },
-        { "ChangeGameViewSize(number:960,number:640)",
-            [](CQoLua* q) { return q->ChangeGameViewSize(960, 640); } },
+        { "Transmit(-1, 2, \"a\\0b\")", [&](CQoLua* q) { return q->Transmit(-1, 2, bytes); } },
+        { "SetFBShareRst(\"ok\")", [](CQoLua* q) { return q->OnFBShareRst("ok"); } },
+        { "SetSdkFuncStatus(\"pay\", 1)", [](CQoLua* q) { return q->SetSdkFuncStatus("pay", 1); } },
+        { "OnMemoryLow(2)", [](CQoLua* q) { return q->OnMemoryLow(2); } },
+        { "OnNetworkStatusChanged(1, 3)", [](CQoLua* q) { return q->OnNetworkStatusChanged(1, 3); } },
+        { "ChangeGameViewSize(960, 640)", [](CQoLua* q) { return q->ChangeGameViewSize(960, 640); } },
         { "OnSwitchConsole()", [](CQoLua* q) { return q->SwitchConsole(); } },
         { "CheckOperate()", [](CQoLua* q) { return q->CheckOperate() ? 0 : 1; } },
         { "OnProcess()", [](CQoLua* q) { return q->Process(); } },
         { "OnSysShutdown()", [](CQoLua* q) { return q->Shutdown(); } },
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(m_host->Run("called = nil"), "");
+        TakeLuaCalls(L);
         EXPECT_EQ(c.call(Lua()), 0) << c.expected;
-        EXPECT_EQ(m_host->Eval("called"), c.expected);
+        EXPECT_EQ(TakeLuaCalls(L), std::vector<std::string> { c.expected });
         EXPECT_EQ(lua_gettop(L), m_host->BaseTop()) << c.expected;
     }
     // A raising callback is a failure for the native caller.
