@@ -1,5 +1,8 @@
 # Helpers shared by every module, test and benchmark folder.
 
+# qo_tolua_binding: script bindings generated from .pkg files.
+include(${CMAKE_CURRENT_LIST_DIR}/QoBinding.cmake)
+
 # qo_module(NAME SOURCES ... [DEPS ...] [INCLUDES ...])
 # A static library of the runtime; folded whole into libqoruntime.so.
 function(qo_module name)
@@ -31,11 +34,13 @@ function(qo_test name)
 endfunction()
 
 # qo_bench(NAME SOURCES ... [LIBS ...])
-# A Google Benchmark program; ctest runs it once, briefly, as a smoke run.
+# A Google Benchmark program on the shared main (bench/BenchMain.h: the
+# program describes its ratios and set-up); ctest runs it once, briefly, as a
+# smoke run.
 function(qo_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} qo_bench_main)
   add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.001)
   set_tests_properties(${name} PROPERTIES LABELS bench)
 endfunction()

@@ -6,22 +6,30 @@
 # values are pushed, the renderer starts and 300 host frames run at 60 per
 # second on one thread, with the host events of demo/events.txt (a login
 # result, a touch, background and foreground, a payment, a network change, a
-# host log line). The run's output shows the host's "host:" lines and what
-# reached the scripts ("HostAdapter:" lines); the log file follows.
-# Extra arguments go to the launcher (see `qohost --help`).
+# host log line). The build is quiet (its output goes to build/gcc.build.log,
+# printed when it fails); the run's output shows the host's "host:" lines, what
+# reached the scripts ("HostAdapter:" lines) and the platform log's "I/QoLog:"
+# lines; the log file follows. Extra arguments go to the launcher (see
+# `qohost --help`). The build tree goes to build/gcc, or below QO_BUILD_ROOT
+# when it is set.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/gcc"
-mkdir -p "$root/build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$root/build/gcc.configure.log" 2>&1 \
-  || { cat "$root/build/gcc.configure.log"; exit 1; }
-ninja -C "$build" qoruntime qohost demo_res
+build_root=${QO_BUILD_ROOT:-$root/build}
+build="$build_root/gcc"
+mkdir -p "$build_root"
+
+echo "== Qo runtime demo: building (log: $build_root/gcc.build.log)"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build_root/gcc.configure.log" 2>&1 \
+  || { cat "$build_root/gcc.configure.log"; exit 1; }
+ninja -C "$build" qoruntime qohost demo_res > "$build_root/gcc.build.log" 2>&1 \
+  || { cat "$build_root/gcc.build.log"; exit 1; }
 
 # A fresh document folder each run, so the log below is this run's alone.
-doc="$root/build/demo-doc/"
+doc="$build_root/demo-doc/"
 rm -rf "$doc"
 
+echo "== the demo game on the desktop host"
 java -Dqo.library="$build/runtime/libqoruntime.so" -jar "$build/host/qohost.jar" \
   --res "$build/demo-res" --doc "$doc" --frames 300 --events "$root/demo/events.txt" "$@"
 

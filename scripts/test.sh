@@ -1,40 +1,102 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite three ways:
-#   build/gcc   g++, every test program and a brief smoke run of each benchmark;
-#   build/asan  clang with AddressSanitizer + UndefinedBehaviorSanitizer, every test;
-#   build/tsan  clang with ThreadSanitizer, only the programs whose code starts threads.
-# Any failure or sanitizer finding stops the run with a non-zero exit.
+# Runs the test command's stages in order:
+#   format  scripts/format.sh --check: every C++ file as clang-format 14 leaves it;
+#           scripts/check-layers.py: no include from a lower layer to a higher one;
+#   gcc     g++, every test program and a brief smoke run of each benchmark;
+#   asan    clang with AddressSanitizer + UndefinedBehaviorSanitizer, every test
+#           and the fuzz targets;
+#   tsan    clang with ThreadSanitizer, only the programs whose code starts threads.
+# The first failure or sanitizer finding stops the run and the later stages are
+# skipped; the last lines say, one a stage, which passed, failed or were
+# skipped, and the exit status is non-zero when one failed.
+# Arguments name the stages to run (default: all). The build trees go to
+# build/<stage> of the repository, or below QO_BUILD_ROOT when it is set.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+build_root=${QO_BUILD_ROOT:-$root/build}
 jobs=$(nproc)
 
 configure_and_build() {
   local dir=$1
   shift
-  cmake -S "$root" -B "$root/build/$dir" -G Ninja "$@" > "$root/build/$dir.configure.log" 2>&1 \
-    || { cat "$root/build/$dir.configure.log"; exit 1; }
-  ninja -C "$root/build/$dir"
+  cmake -S "$root" -B "$build_root/$dir" -G Ninja "$@" > "$build_root/$dir.configure.log" 2>&1 \
+    || { cat "$build_root/$dir.configure.log"; return 1; }
+  ninja -C "$build_root/$dir"
 }
 
 run_tests() {
   local dir=$1
-  ctest --test-dir "$root/build/$dir" --output-on-failure --timeout 600 -j "$jobs"
+  ctest --test-dir "$build_root/$dir" --output-on-failure --timeout 600 -j "$jobs"
 }
 
-mkdir -p "$root/build"
+# A stage is a function stage_<name> and a line in `stages` (name, then what
+# its heading says).
+stage_format() {
+  "$root/scripts/format.sh" --check
+  python3 "$root/scripts/check-layers.py"
+}
 
-echo "== g++ build: tests and benchmark smoke runs"
-CC=gcc CXX=g++ configure_and_build gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_tests gcc
+stage_gcc() {
+  CC=gcc CXX=g++ configure_and_build gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  run_tests gcc
+}
 
-echo "== clang AddressSanitizer + UndefinedBehaviorSanitizer"
-CC=clang CXX=clang++ configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DQO_SANITIZE=address
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  run_tests asan
+stage_asan() {
+  CC=clang CXX=clang++ configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DQO_SANITIZE=address
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    run_tests asan
+}
 
-echo "== clang ThreadSanitizer (threaded programs)"
-CC=clang CXX=clang++ configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DQO_SANITIZE=thread
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  run_tests tsan
+stage_tsan() {
+  CC=clang CXX=clang++ configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DQO_SANITIZE=thread
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    run_tests tsan
+}
+
+stages=(
+  "format  clang-format and layer checks"
+  "gcc     g++ build: tests and benchmark smoke runs"
+  "asan    clang AddressSanitizer + UndefinedBehaviorSanitizer"
+  "tsan    clang ThreadSanitizer (threaded programs)"
+)
+
+names=()
+for line in "${stages[@]}"; do
+  read -r name _ <<<"$line"
+  names+=("$name")
+done
+
+wanted=("$@")
+[ ${#wanted[@]} -gt 0 ] || wanted=("${names[@]}")
+for name in "${wanted[@]}"; do
+  [[ " ${names[*]} " == *" $name "* ]] || { echo "test.sh: unknown stage $name (stages: ${names[*]})" >&2; exit 2; }
+done
+
+declare -A outcome=()
+running=""
+
+# Also runs when a stage stops the script through `set -e`: the stage that was
+# running is the one that failed.
+summary() {
+  local status=$?
+  [ -z "$running" ] || outcome[$running]=failed
+  echo "== stages"
+  for name in "${names[@]}"; do
+    printf '%-7s %s\n' "$name" "${outcome[$name]:-skipped}"
+  done
+  exit "$status"
+}
+trap summary EXIT
+
+mkdir -p "$build_root"
+for line in "${stages[@]}"; do
+  read -r name title <<<"$line"
+  [[ " ${wanted[*]} " == *" $name "* ]] || continue
+  running=$name
+  echo "== $name: $title"
+  "stage_$name"
+  outcome[$name]=passed
+  running=""
+done

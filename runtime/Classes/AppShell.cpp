@@ -1,7 +1,7 @@
 #include "AppShell.h"
 
 #include "EnvRelay.h"
-#include "QoUtil.h"
+#include "QoTime.h"
 
 #include <engine/Audio.h>
 #include <engine/Director.h>
