@@ -33,6 +33,16 @@ protected:
     int32_t m_nEvtType;
 };
 
+// The record as the kind a handler needs; null, with the event templates'
+// assertion line, for a record of another kind. The check sits here so its
+// line belongs to the path it is printed with.
+template <class Real> Real* QoEvtArgsAs(QoEvtArgs& rArgs)
+{
+    Real* real = dynamic_cast<Real*>(&rArgs);
+    QO_ASSERT(NULL != real);
+    return real;
+}
+
 // A handler: can copy itself (through the tracker) and be invoked with a record.
 class QoEvtFunc : public Interface {
 public:

@@ -11,18 +11,9 @@ const char* const kHostClass = "com/velmora/impt/RelayNative";
 const char* const kTextSignature = "(Ljava/lang/String;)V";
 const char* const kNoArgSignature = "()V";
 
-// The record as the kind the handler needs; null with the assertion line
-// the event templates write for a record of another kind.
-template <class Real> Real* RecordAs(QoEvtArgs& rArgs)
-{
-    Real* real = dynamic_cast<Real*>(&rArgs);
-    QO_ASSERT_AT(NULL != real, "include/TEvent");
-    return real;
-}
-
 int32_t CallWithText(QoEvtArgs& rArgs, const char* szMethod)
 {
-    const QoReflectEvtArgs* real = RecordAs<QoReflectEvtArgs>(rArgs);
+    const QoReflectEvtArgs* real = QoEvtArgsAs<QoReflectEvtArgs>(rArgs);
     if (!real)
         return 0;
     return QoJniCallStaticVoid(kHostClass, szMethod, kTextSignature, { real->strParam }) ? 1 : 0;
@@ -110,7 +101,7 @@ int32_t CEnvCallbackFunc::OnProcPay(QoEvtArgs& rArgs)
 
 int32_t CEnvCallbackFunc::OnProcFoucsChg(QoEvtArgs& rArgs)
 {
-    const QoEditReflectEvtArgs* real = RecordAs<QoEditReflectEvtArgs>(rArgs);
+    const QoEditReflectEvtArgs* real = QoEvtArgsAs<QoEditReflectEvtArgs>(rArgs);
     if (!real)
         return 0;
     return QoJniCallStaticVoid(kHostClass, "doEditFocusChg", "(Ljava/lang/String;III)V",
@@ -121,7 +112,7 @@ int32_t CEnvCallbackFunc::OnProcFoucsChg(QoEvtArgs& rArgs)
 
 int32_t CEnvCallbackFunc::OnProcEditChgPos(QoEvtArgs& rArgs)
 {
-    const QoEditReflectEvtArgs* real = RecordAs<QoEditReflectEvtArgs>(rArgs);
+    const QoEditReflectEvtArgs* real = QoEvtArgsAs<QoEditReflectEvtArgs>(rArgs);
     if (!real)
         return 0;
     return QoJniCallStaticVoid(kHostClass, "doEditChgPos", "(IIII)V",
@@ -170,7 +161,7 @@ int32_t CEnvCallbackFunc::OnProcWeiboShare(QoEvtArgs& rArgs)
 
 int32_t CEnvCallbackFunc::OnProcKeepScreenOn(QoEvtArgs& rArgs)
 {
-    const QoReflectEvtArgs* real = RecordAs<QoReflectEvtArgs>(rArgs);
+    const QoReflectEvtArgs* real = QoEvtArgsAs<QoReflectEvtArgs>(rArgs);
     if (!real)
         return 0;
     const bool bKeepOn = real->nParam1 != 0;

@@ -1,5 +1,6 @@
 #include "JniText.h"
 
+#include "QoBytes.h"
 #include "Utf8.h"
 
 #include <cstdint>
@@ -114,7 +115,7 @@ bool DecodeGbk(const StringT& text, std::u16string& out)
     const size_t produced = output.size() - outLeft;
     const auto* bytes = reinterpret_cast<const unsigned char*>(output.data());
     for (size_t k = 0; k + 1 < produced; k += 2)
-        out.push_back(static_cast<char16_t>(bytes[k] | (bytes[k + 1] << 8)));
+        out.push_back(static_cast<char16_t>(QoGetLe16(bytes + k)));
     return true;
 }
 

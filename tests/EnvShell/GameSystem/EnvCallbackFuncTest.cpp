@@ -6,6 +6,7 @@
 #include "IEnvAdapter.h"
 #include "LogCapture.h"
 #include "LogLines.h"
+#include "SourceLine.h"
 
 #include <engine/JniHelper.h>
 #include <gtest/gtest.h>
@@ -14,7 +15,12 @@
 
 namespace {
 
-const char* const kWrongKind = "*ASSERT(NULL != real) in <N> line of include/TEvent*";
+// The line is the event templates' own, as the path it is printed with.
+std::string WrongKindLine()
+{
+    const int line = RuntimeSourceLine("include/TEvent.h", "QO_ASSERT(NULL != real)");
+    return "*ASSERT(NULL != real) in " + std::to_string(line) + " line of include/TEvent*";
+}
 
 // An adapter that only records the reflect registrations it receives.
 class RecordingAdapter : public IEnvAdapter {
@@ -117,7 +123,7 @@ TEST(EnvCallbackFuncTest, ARecordOfTheWrongKindIsRefusedWithTheAssertionLine)
         for (QoEvtArgs* args : { &wrong, &plain }) {
             LogCapture log;
             EXPECT_EQ(0, entry.pHandler(*args));
-            EXPECT_EQ(1u, CountLinesLike(log, kWrongKind));
+            EXPECT_EQ(1u, CountLinesLike(log, WrongKindLine()));
             EXPECT_EQ(1u, log.Lines().size());
         }
     }
