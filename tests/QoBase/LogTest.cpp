@@ -70,7 +70,7 @@ private:
         std::lock_guard<std::mutex> hold(self->m_mutex);
         self->m_entries.push_back({ prio, tag, text });
     }
-    std::mutex m_mutex;
+    std::mutex m_mutex; // guards m_entries: the platform log is called from any thread
     std::vector<Entry> m_entries;
 };
 

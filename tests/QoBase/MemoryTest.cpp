@@ -234,7 +234,7 @@ TEST_F(MemoryTest, ConcurrentAllocAndFreeKeepTheTableExact)
     m_memory->EnableDumpMemeryLeak(true);
     constexpr int kThreads = 4;
     constexpr int kRounds = 4000;
-    std::mutex keptMutex;
+    std::mutex keptMutex; // guards kept
     std::set<uintptr_t> kept;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {

@@ -28,7 +28,7 @@ public:
     int Processed();
     int Destroyed();
 
-    std::mutex m_mutex;
+    std::mutex m_mutex; // guards every field below; m_changed waits on it
     std::condition_variable m_changed;
     int m_created = 0;
     int m_processed = 0;

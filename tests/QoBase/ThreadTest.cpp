@@ -167,7 +167,7 @@ TEST(Thread, WorkFromTheLastPassDoesNotReopenTheThread)
 
 TEST(Thread, DestroyWaitsForThePassInProgress)
 {
-    std::mutex gateMutex;
+    std::mutex gateMutex; // guards inGate and gateOpen
     std::condition_variable gateChanged;
     bool inGate = false;
     bool gateOpen = false;

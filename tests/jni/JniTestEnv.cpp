@@ -39,7 +39,7 @@ uint32_t s_clockMs = 1000;
 const jint kLocalRefs = 64;
 std::vector<std::string> s_firstStepCalls;
 
-std::mutex s_vmMessagesMutex;
+std::mutex s_vmMessagesMutex; // guards s_vmMessages: the VM may report from any of its threads
 std::string s_vmMessages;
 
 uint32_t TestClock()
