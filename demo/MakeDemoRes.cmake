@@ -2,10 +2,13 @@
 # db/*.csv compiled by qotable against the demo's own configuration scripts,
 # the script, db and ini folders packed by qopack, listed in ini/data.ini.
 # cmake -DDEMO=<demo sources> -DWORK=<staging folder> -DOUT=<resource folder>
-#       -DQOTABLE=<qotable> -DQOPACK=<qopack> -P MakeDemoRes.cmake
+#       -DQOTABLE=<qotable> -DQOPACK=<qopack> [-DLAUNCHER=<emulator,args>] -P MakeDemoRes.cmake
+# LAUNCHER (comma-separated) runs the tools of a cross build.
+
+string(REPLACE "," ";" launcher "${LAUNCHER}")
 
 function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+  execute_process(COMMAND ${launcher} ${ARGN} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     string(REPLACE ";" " " command "${ARGN}")
     message(FATAL_ERROR "failed (${status}): ${command}")

@@ -5,7 +5,11 @@
 #   gcc     g++, every test program and a brief smoke run of each benchmark;
 #   asan    clang with AddressSanitizer + UndefinedBehaviorSanitizer, every test
 #           and the fuzz targets;
-#   tsan    clang with ThreadSanitizer, only the programs whose code starts threads.
+#   tsan    clang with ThreadSanitizer, only the programs whose code starts threads;
+#   armhf   the 32-bit ARM cross build (the device's widths): the library, the
+#           tools and every test program that does not embed a Java VM, run
+#           by ctest through qemu-arm; the library must be a 32-bit ARM shared
+#           object exporting the same JNI entries as the native one.
 # The first failure or sanitizer finding stops the run and the later stages are
 # skipped; the last lines say, one a stage, which passed, failed or were
 # skipped, and the exit status is non-zero when one failed.
@@ -55,11 +59,33 @@ stage_tsan() {
     run_tests tsan
 }
 
+# The JNI entries a library exports, one a line.
+jni_entries() {
+  "$1" -D --defined-only "$2" | awk '$3 ~ /^(Java_|JNI_)/ { print $3 }' | sort
+}
+
+stage_armhf() {
+  configure_and_build armhf -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf-toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  run_tests armhf
+  local lib=$build_root/armhf/runtime/libqoruntime.so native=$build_root/gcc/runtime/libqoruntime.so
+  file -L "$lib" | grep -q "ELF 32-bit LSB shared object, ARM" || { file -L "$lib"; return 1; }
+  echo "armhf: $(file -bL "$lib" | cut -d, -f1-2)"
+  if [ -f "$native" ]; then
+    diff <(jni_entries nm "$native") <(jni_entries arm-linux-gnueabihf-nm "$lib") \
+      || { echo "armhf: the JNI entries differ from the native library's" >&2; return 1; }
+    echo "armhf: the same $(jni_entries nm "$native" | wc -l) JNI entries as the native library"
+  else
+    echo "armhf: no native library to compare the JNI entries with (run the gcc stage)"
+  fi
+}
+
 stages=(
   "format  clang-format and layer checks"
   "gcc     g++ build: tests and benchmark smoke runs"
   "asan    clang AddressSanitizer + UndefinedBehaviorSanitizer"
   "tsan    clang ThreadSanitizer (threaded programs)"
+  "armhf   32-bit ARM cross build, tests under qemu-arm"
 )
 
 names=()

@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -101,6 +102,21 @@ ProgramRun Run(const std::string& program, const std::vector<std::string>& args,
     return run;
 }
 
+// The emulator command of a cross build and its arguments, separated by '\x1f'
+// (empty natively).
+std::vector<std::string> ToolLauncher()
+{
+    std::vector<std::string> words;
+    const std::string launcher = QO_TOOL_LAUNCHER;
+    size_t begin = 0;
+    while (begin < launcher.size()) {
+        const size_t end = std::min(launcher.find('\x1f', begin), launcher.size());
+        words.push_back(launcher.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return words;
+}
+
 } // namespace
 
 ProgramRun RunProgram(
@@ -113,4 +129,15 @@ ProgramRun RunProgramIn(
     const std::string& cwd, const std::string& program, const std::vector<std::string>& args)
 {
     return Run(program, args, "/dev/null", cwd);
+}
+
+ProgramRun RunTool(
+    const std::string& tool, const std::vector<std::string>& args, const std::string& stdinPath)
+{
+    std::vector<std::string> words = ToolLauncher();
+    if (words.empty())
+        return Run(tool, args, stdinPath, "");
+    words.push_back(tool);
+    words.insert(words.end(), args.begin(), args.end());
+    return Run(words.front(), std::vector<std::string>(words.begin() + 1, words.end()), stdinPath, "");
 }

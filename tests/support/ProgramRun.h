@@ -19,3 +19,8 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 // The same with the folder `cwd` as the child's working folder (stdin empty).
 ProgramRun RunProgramIn(
     const std::string& cwd, const std::string& program, const std::vector<std::string>& args);
+
+// Runs one of the project's own programs (a tool built beside the tests). A
+// cross build runs it through the build's emulator, as ctest runs the tests.
+ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& args,
+    const std::string& stdinPath = "/dev/null");

@@ -12,12 +12,12 @@ std::string QoPackPath()
 
 ProgramRun RunQoPack(const std::vector<std::string>& args)
 {
-    return RunProgram(QoPackPath(), args);
+    return RunTool(QoPackPath(), args);
 }
 
 ProgramRun RunQoCodec(const std::vector<std::string>& args, const std::string& stdinPath)
 {
-    return RunProgram(QOCODEC_PATH, args, stdinPath);
+    return RunTool(QOCODEC_PATH, args, stdinPath);
 }
 
 bool MakePackage(const std::string& out, const std::string& root, const std::vector<std::string>& folders)

@@ -33,7 +33,7 @@ std::string QoTablePath()
 
 ProgramRun RunQoTable(const std::vector<std::string>& args)
 {
-    return RunProgram(QoTablePath(), args);
+    return RunTool(QoTablePath(), args);
 }
 
 bool BuildTable(

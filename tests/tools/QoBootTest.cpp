@@ -12,7 +12,7 @@ namespace {
 
 ProgramRun RunQoBoot(const std::vector<std::string>& args)
 {
-    return RunProgram(QOBOOT_PATH, args);
+    return RunTool(QOBOOT_PATH, args);
 }
 
 TEST(QoBoot, BootsTheDemoAndItsScriptsRunUntilTeardown)
