@@ -30,7 +30,14 @@ function(qo_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} qo_test_support qo_test_main GTest::gmock GTest::gtest)
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(environment "QO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Tells a test it runs under the emulator, for the few values an emulator
+    # cannot give as a device would (the process's own /proc figures).
+    list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
+    list(APPEND environment "QO_EMULATOR=${emulator}")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 # qo_bench(NAME SOURCES ... [LIBS ...])
