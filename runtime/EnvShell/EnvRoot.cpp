@@ -13,8 +13,10 @@
 #include "QoPackageMgr.h"
 #include "QoUtil.h"
 
+#include <cmath>
 #include <engine/Director.h>
 #include <engine/Log.h>
+#include <limits>
 
 namespace {
 
@@ -69,6 +71,20 @@ int32_t OperateType(int32_t nAction)
     default:
         return QoOpteEvtArgs::OPTE_NONE;
     }
+}
+
+// Toward zero, saturated to the 32-bit range; NaN gives 0. A plain cast of a
+// float outside the range is undefined, and the processors differ: x86 gives
+// the lowest value for all of them, ARM saturates.
+int32_t TruncatedPosition(float fValue)
+{
+    if (std::isnan(fValue))
+        return 0;
+    if (fValue >= 2147483648.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (fValue <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(fValue);
 }
 
 const uint32_t kConsoleKey = 41;
@@ -355,8 +371,8 @@ uint32_t CEnvRoot::TouchTimeMs(double dTime)
 QoOpteEvtArgs CEnvRoot::OperateEvent(const MOTION_EVENT& rEvent)
 {
     QoOpteEvtArgs args(OperateType(rEvent.nAction));
-    args.m_nX = static_cast<int32_t>(rEvent.fX);
-    args.m_nY = static_cast<int32_t>(rEvent.fY);
+    args.m_nX = TruncatedPosition(rEvent.fX);
+    args.m_nY = TruncatedPosition(rEvent.fY);
     return args;
 }
 

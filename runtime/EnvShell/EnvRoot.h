@@ -73,7 +73,7 @@ public:
     static uint32_t TouchTimeMs(double dTime);
     // The operate event a touch becomes, before the speed calculator sees it:
     // type 12 press (action 0), 11 move (2), 13 release (1), 0 otherwise; the
-    // position truncated toward zero; speeds 0.
+    // position truncated toward zero (saturated to 32 bits, NaN 0); speeds 0.
     static QoOpteEvtArgs OperateEvent(const MOTION_EVENT& rEvent);
 
     // The reload runs at the start of the next process step.

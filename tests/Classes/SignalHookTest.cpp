@@ -3,6 +3,7 @@
 #include "SignalHook.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/mman.h>
@@ -135,11 +136,23 @@ int TouchAProtectedPage()
     return 4;
 }
 
+// Under an emulator (QO_EMULATOR set) the emulator itself reports the guest's
+// death by SIGSEGV as the last line of its standard error; that one line is
+// the emulator's, not the process's.
+std::string WithoutEmulatorFaultLine(const std::string& printed)
+{
+    const std::string line = "qemu: uncaught target signal 11 (Segmentation fault) - core dumped\n";
+    if (!std::getenv("QO_EMULATOR") || printed.size() < line.size()
+        || printed.compare(printed.size() - line.size(), line.size(), line) != 0)
+        return printed;
+    return printed.substr(0, printed.size() - line.size());
+}
+
 TEST(SignalHook, RealFaultIsReportedOnceAndStillEndsTheProcess)
 {
     const ChildEnd end = RunInChild(&TouchAProtectedPage);
     EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGSEGV) << end.status;
-    EXPECT_EQ("D/QoLog: signal error 11\n", end.printed);
+    EXPECT_EQ("D/QoLog: signal error 11\n", WithoutEmulatorFaultLine(end.printed));
 }
 
 } // namespace

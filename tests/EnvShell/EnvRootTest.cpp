@@ -26,6 +26,7 @@
 #include <engine/Log.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -561,7 +562,14 @@ TEST(EnvRootTouchTime, HostTimesKeepTheirLowThirtyTwoBits)
         { 4294967295.0, 4294967295u },
         { 4294967296.0 + 1040.0, 1040u },
         { 3.0 * 4294967296.0 + 7.0, 7u },
+        // Before the host clock's origin: modulo 2^32 as well.
+        { -1.0, 4294967295u },
+        { -4294967296.0 - 10.0, 4294967286u },
+        { -0.5, 0u },
         { 1e300, 0u },
+        { -1e300, 0u },
+        { std::numeric_limits<double>::quiet_NaN(), 0u },
+        { std::numeric_limits<double>::infinity(), 0u },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.uMs, CEnvRoot::TouchTimeMs(c.dTime)) << c.dTime;
@@ -583,9 +591,17 @@ TEST(EnvRootTouchOperate, ActionsGiveTheirTypesAndPositionsAreTruncated)
         { -1, 1.0f, 1.0f, QoOpteEvtArgs::OPTE_NONE, 1, 1 },
         // Toward zero, not down and not to the nearest.
         { MOTION_EVENT::ACTION_MOVE, -3.7f, -0.5f, QoOpteEvtArgs::OPTE_MOVE, -3, 0 },
+        // Beyond 32 bits the position saturates, on every processor.
+        { MOTION_EVENT::ACTION_MOVE, 3e9f, -3e9f, QoOpteEvtArgs::OPTE_MOVE, INT32_MAX, INT32_MIN },
+        { MOTION_EVENT::ACTION_MOVE, 2147483648.0f, 2147483520.0f, QoOpteEvtArgs::OPTE_MOVE, INT32_MAX,
+            2147483520 },
+        { MOTION_EVENT::ACTION_MOVE, std::numeric_limits<float>::infinity(),
+            -std::numeric_limits<float>::infinity(), QoOpteEvtArgs::OPTE_MOVE, INT32_MAX, INT32_MIN },
+        { MOTION_EVENT::ACTION_MOVE, std::numeric_limits<float>::quiet_NaN(), -2147483648.0f,
+            QoOpteEvtArgs::OPTE_MOVE, 0, INT32_MIN },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.nAction);
+        SCOPED_TRACE(std::to_string(c.nAction) + " at " + std::to_string(c.fX) + ", " + std::to_string(c.fY));
         MOTION_EVENT event;
         event.nAction = c.nAction;
         event.fX = c.fX;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <android/log.h>
 #include <android/log_capture.h>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -88,6 +90,81 @@ Lines FileMessages(const std::string& path, const std::string& stamp)
     }
     return messages;
 }
+
+// A calendar day from days since 1 January 1970, without time_t (the
+// proleptic Gregorian calendar's own arithmetic).
+struct CivilDay {
+    long long year;
+    unsigned month;
+    unsigned day;
+};
+
+CivilDay CivilFromDays(long long days)
+{
+    days += 719468; // from 1 March of year 0
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    return { yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month,
+        dayOfYear - (153 * shiftedMonth + 2) / 5 + 1 };
+}
+
+// The file name and the line stamp the log gives a local second.
+struct DayStamp {
+    std::string file;
+    std::string stamp;
+};
+
+DayStamp StampOf(long long localSeconds)
+{
+    const long long days = localSeconds / 86400 - (localSeconds % 86400 < 0 ? 1 : 0);
+    const long long second = localSeconds - days * 86400;
+    const CivilDay day = CivilFromDays(days);
+    const std::string date
+        = std::to_string(day.year) + "-" + std::to_string(day.month) + "-" + std::to_string(day.day);
+    return { std::to_string(day.year) + "_" + std::to_string(day.month) + "_" + std::to_string(day.day)
+            + ".log",
+        date + " " + std::to_string(second / 3600) + ":" + std::to_string(second / 60 % 60) + ":"
+            + std::to_string(second % 60) };
+}
+
+long long WallSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Sets the time zone while it lives and restores the one before.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone)
+    {
+        if (const char* previous = std::getenv("TZ")) {
+            m_hadZone = true;
+            m_previous = previous;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneScope()
+    {
+        if (m_hadZone)
+            setenv("TZ", m_previous.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+private:
+    bool m_hadZone = false;
+    std::string m_previous;
+};
 
 class LogTest : public ::testing::Test {
 protected:
@@ -187,6 +264,34 @@ TEST_F(LogTest, DailyFileNameAndLineFormat)
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string> { "2013_7_9.log", "2013_7_10.log", "2014_1_2.log" }));
+}
+
+// The real calendar: the local day and time of the wall clock, here eight
+// hours east of UTC, worked out above without time_t to check the C library's
+// time_t (32 bits on the device) against.
+TEST_F(LogTest, TheRealCalendarDatesTheFileAndTheLine)
+{
+    QoLogSetCalendar(nullptr);
+    ZoneScope zone("CST-8");
+    const long long kEast = 8 * 3600;
+    const long long before = WallSeconds();
+    WriteLog("real calendar");
+    const long long after = WallSeconds();
+
+    std::vector<DayStamp> possible;
+    for (long long second = before; second <= after; ++second)
+        possible.push_back(StampOf(second + kEast));
+    bool bFound = false;
+    for (const DayStamp& stamp : possible) {
+        if (std::filesystem::exists(DayFile(stamp.file))
+            && ReadFileText(DayFile(stamp.file)) == "real calendar -- " + stamp.stamp + "\n")
+            bFound = true;
+    }
+    std::string files;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+        files += entry.path().filename().string() + ": " + ReadFileText(entry.path().string()) + " ";
+    EXPECT_TRUE(bFound) << "expected " << possible.front().file << " with \"" << possible.front().stamp
+                        << "\", found " << files;
 }
 
 TEST_F(LogTest, FolderWithTrailingSeparatorAndUnchangedByNull)

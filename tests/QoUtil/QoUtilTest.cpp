@@ -4,15 +4,18 @@
 #include "LogCapture.h"
 #include "QoCheck.h"
 #include "QoTime.h"
+#include "SourceLine.h"
 #include "TEvent.h"
 #include "TestResolver.h"
 
 #include <arpa/inet.h>
 #include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/time.h>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -183,31 +186,48 @@ TEST(CQoUtilLifetime, EventSetAndHandlersAreTrackedAndFreed)
 
 TEST(CQoUtilParseTime, SplitsLocalTime)
 {
+    // Low bits from 2^31 on have a date only with a 64-bit time_t; the
+    // device's 32-bit one refuses them.
+    const bool bWideTime = sizeof(time_t) > 4;
     struct Case {
         const char* zone;
         unsigned long long seconds;
+        bool bNeedsWideTime;
         S_QODATE expected; // second, minute, hour, day, month, year
     };
     const Case cases[] = {
-        { "UTC0", 0, { 0, 0, 0, 1, 1, 1970 } },
-        { "UTC0", 1373328000ull + 3723, { 3, 2, 1, 9, 7, 2013 } },
-        { "CST-8", 1373328000ull, { 0, 0, 8, 9, 7, 2013 } },
-        { "EST5", 1373328000ull, { 0, 0, 19, 8, 7, 2013 } },
+        { "UTC0", 0, false, { 0, 0, 0, 1, 1, 1970 } },
+        { "UTC0", 1373328000ull + 3723, false, { 3, 2, 1, 9, 7, 2013 } },
+        { "CST-8", 1373328000ull, false, { 0, 0, 8, 9, 7, 2013 } },
+        { "EST5", 1373328000ull, false, { 0, 0, 19, 8, 7, 2013 } },
+        // The last second a 32-bit time_t holds, and the first after it.
+        { "UTC0", 0x7FFFFFFFull, false, { 7, 14, 3, 19, 1, 2038 } },
+        { "CST-8", 0x7FFFFFFFull, false, { 7, 14, 11, 19, 1, 2038 } },
+        { "UTC0", 0x80000000ull, true, { 8, 14, 3, 19, 1, 2038 } },
         // Only the low 32 bits count, read as unsigned.
-        { "UTC0", (1ull << 32) + 86399, { 59, 59, 23, 1, 1, 1970 } },
-        { "UTC0", 0xFFFFFFFFull, { 15, 28, 6, 7, 2, 2106 } },
+        { "UTC0", (1ull << 32) + 86399, false, { 59, 59, 23, 1, 1, 1970 } },
+        { "UTC0", (5ull << 32) + 0x80000000ull, true, { 8, 14, 3, 19, 1, 2038 } },
+        { "UTC0", 0xFFFFFFFFull, true, { 15, 28, 6, 7, 2, 2106 } },
     };
+    const std::string refused = "*ASSERT(pTime && \"a date before midnight, January 1, 1970\") in "
+        + std::to_string(RuntimeSourceLine("QoUtil/src/QoUtil.cpp", "QO_ASSERT(pTime"))
+        + " line of QoUtil/src/QoUtil*";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.seconds));
         TimeZone zone(c.zone);
-        S_QODATE date = { -1, -1, -1, -1, -1, -1 };
-        ASSERT_TRUE(CQoUtil::ParseTime(c.seconds, date));
-        EXPECT_EQ(date.nSecond, c.expected.nSecond);
-        EXPECT_EQ(date.nMinute, c.expected.nMinute);
-        EXPECT_EQ(date.nHour, c.expected.nHour);
-        EXPECT_EQ(date.nDay, c.expected.nDay);
-        EXPECT_EQ(date.nMonth, c.expected.nMonth);
-        EXPECT_EQ(date.nYear, c.expected.nYear);
+        LogCapture log;
+        const S_QODATE untouched = { -1, -1, -1, -1, -1, -1 };
+        S_QODATE date = untouched;
+        const bool bSplits = bWideTime || !c.bNeedsWideTime;
+        EXPECT_EQ(CQoUtil::ParseTime(c.seconds, date), bSplits);
+        EXPECT_EQ(log.Lines(), bSplits ? std::vector<std::string>() : std::vector<std::string> { refused });
+        const S_QODATE& expected = bSplits ? c.expected : untouched;
+        EXPECT_EQ(date.nSecond, expected.nSecond);
+        EXPECT_EQ(date.nMinute, expected.nMinute);
+        EXPECT_EQ(date.nHour, expected.nHour);
+        EXPECT_EQ(date.nDay, expected.nDay);
+        EXPECT_EQ(date.nMonth, expected.nMonth);
+        EXPECT_EQ(date.nYear, expected.nYear);
     }
 }
 

@@ -116,7 +116,9 @@ unsigned long AndroidCpuUsage::GetAvailMemory()
 
 unsigned long AndroidCpuUsage::GetMemoryRss() const
 {
-    return m_sample.ulRssPages * static_cast<unsigned long>(m_lPageSize) / 1024;
+    // Kilobytes per page first: pages times bytes overflows a 32-bit long
+    // from 4 GiB on.
+    return m_sample.ulRssPages * (static_cast<unsigned long>(m_lPageSize) / 1024);
 }
 
 float AndroidCpuUsage::GetUsedCpu()
@@ -129,9 +131,12 @@ float AndroidCpuUsage::GetUsedCpu()
             + (static_cast<long long>(m_curTime.tv_sec) - m_prevTime.tv_sec) * 1000;
         if (elapsed < 1)
             elapsed = 1;
-        // Clock ticks of 10 ms, as milliseconds of CPU time per elapsed millisecond.
-        const long long ticks = static_cast<long long>(m_sample.ulUserTime + m_sample.ulSystemTime)
-            - static_cast<long long>(m_ulPrevUserTime + m_ulPrevSystemTime);
+        // Clock ticks of 10 ms, as milliseconds of CPU time per elapsed
+        // millisecond. The sums are taken in 64 bits: in a 32-bit long they
+        // wrap from 2^32 ticks on.
+        const long long ticks = static_cast<long long>(m_sample.ulUserTime)
+            + static_cast<long long>(m_sample.ulSystemTime) - static_cast<long long>(m_ulPrevUserTime)
+            - static_cast<long long>(m_ulPrevSystemTime);
         fUsage = static_cast<float>(static_cast<double>(ticks) * 10 * 100 / static_cast<double>(elapsed));
     }
     m_prevTime = m_curTime;

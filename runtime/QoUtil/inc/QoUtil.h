@@ -84,7 +84,8 @@ public:
     // Logs the record in megabytes, only when a handler refreshed it.
     void PrintCurrentMem();
 
-    // Splits the low 32 bits of a POSIX time into local date and time.
+    // Splits the low 32 bits of a POSIX time into local date and time; false
+    // (with the date assertion) for those a 32-bit time_t cannot hold (2^31 on).
     static bool ParseTime(unsigned long long seconds, S_QODATE& out);
     // IPv4 address in network byte order, cached per name; -1 when unresolvable
     // (nothing cached then). Blocks on the resolver. The cache takes no lock:

@@ -9,7 +9,9 @@
 #include "StrRes.h"
 #include "TEvent.h"
 
+#include <cstdint>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -86,12 +88,20 @@ void CQoUtil::PrintCurrentMem()
 
 bool CQoUtil::ParseTime(unsigned long long seconds, S_QODATE& out)
 {
-    const time_t posixTime = static_cast<time_t>(static_cast<uint32_t>(seconds));
-    // tzset() + localtime_r(): localtime()'s reading of the current zone,
-    // without its shared result buffer.
-    tzset();
+    const uint32_t low = static_cast<uint32_t>(seconds);
     struct tm local;
-    const struct tm* pTime = localtime_r(&posixTime, &local);
+    const struct tm* pTime = nullptr;
+    // A 32-bit time_t (the device's) ends in January 2038: read as one, the
+    // low bits from 2^31 on are a date before 1970, so they are refused rather
+    // than split into the wrong century.
+    constexpr bool kWideTime = sizeof(time_t) > sizeof(uint32_t);
+    if (kWideTime || low <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+        const time_t posixTime = static_cast<time_t>(low);
+        // tzset() + localtime_r(): localtime()'s reading of the current zone,
+        // without its shared result buffer.
+        tzset();
+        pTime = localtime_r(&posixTime, &local);
+    }
     QO_ASSERT(pTime && "a date before midnight, January 1, 1970");
     if (!pTime)
         return false;

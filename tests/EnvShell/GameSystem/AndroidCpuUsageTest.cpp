@@ -5,6 +5,7 @@
 
 #include <android/log.h>
 #include <android/log_capture.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -84,6 +85,16 @@ TEST_F(AndroidCpuUsageTest, CpuUseIsTicksOfTenMillisecondsOverTheElapsedTime)
     EXPECT_FLOAT_EQ(100.0f, m_sampler->GetUsedCpu());
 }
 
+// The tick sums pass 2^32 between the samples: still 20 ticks, on both widths.
+TEST_F(AndroidCpuUsageTest, TickSumsBeyondThirtyTwoBitsStillGiveTheDifference)
+{
+    ASSERT_TRUE(WriteFileText(m_dir / "stat", Stat(4294967000ul, 290, 10)));
+    m_sampler->GetUsedCpu();
+    ASSERT_TRUE(WriteFileText(m_dir / "stat", Stat(4294967010ul, 300, 10)));
+    g_now = { 1000, 500000 };
+    EXPECT_FLOAT_EQ(40.0f, m_sampler->GetUsedCpu());
+}
+
 TEST_F(AndroidCpuUsageTest, ASampleWithinTheSameMillisecondCountsAsOneMillisecond)
 {
     ASSERT_TRUE(WriteFileText(m_dir / "stat", Stat(0, 0, 1)));
@@ -95,9 +106,15 @@ TEST_F(AndroidCpuUsageTest, ASampleWithinTheSameMillisecondCountsAsOneMillisecon
 
 TEST_F(AndroidCpuUsageTest, ResidentMemoryIsTheLastSamplesPagesInKilobytes)
 {
-    ASSERT_TRUE(WriteFileText(m_dir / "stat", Stat(1, 1, 300)));
-    m_sampler->GetUsedCpu();
-    EXPECT_EQ(300ul * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) / 1024, m_sampler->GetMemoryRss());
+    const unsigned long long pageKb = static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) / 1024;
+    // 4 GiB of 4 KiB pages and more: pages times bytes passes 32 bits, the
+    // kilobytes do not.
+    for (const unsigned long pages : { 300ul, 1048576ul, 3000000ul }) {
+        SCOPED_TRACE(pages);
+        ASSERT_TRUE(WriteFileText(m_dir / "stat", Stat(1, 1, pages)));
+        m_sampler->GetUsedCpu();
+        EXPECT_EQ(pages * pageKb, m_sampler->GetMemoryRss());
+    }
 }
 
 TEST_F(AndroidCpuUsageTest, TotalMemoryIsReadOnceFreeMemoryOnEveryCall)
@@ -142,8 +159,12 @@ TEST_F(AndroidCpuUsageTest, TheRealProcessFilesGiveASample)
     EXPECT_GT(m_sampler->GetTotalMemory(), 0ul);
     EXPECT_GT(m_sampler->GetAvailMemory(), 0ul);
     EXPECT_EQ(0.0f, m_sampler->GetUsedCpu());
-    EXPECT_GT(m_sampler->GetMemoryRss(), 0ul);
     EXPECT_TRUE(lines.empty());
+    // qemu-user writes its own /proc/self/stat for the guest, with 0 in every
+    // field but a few (the resident set among the zeros).
+    if (std::getenv("QO_EMULATOR") && m_sampler->GetMemoryRss() == 0)
+        GTEST_SKIP() << "the emulator's process file carries no resident set";
+    EXPECT_GT(m_sampler->GetMemoryRss(), 0ul);
 }
 
 } // namespace
