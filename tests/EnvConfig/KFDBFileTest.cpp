@@ -205,6 +205,13 @@ TEST(KFDBFileTest, ReaderCodesForDamagedFiles)
             KFDB_ERR_FORMAT },
         { "string length maximal", built([](TableBuilder& t) { t.stringsLength = UINT32_MAX; }), schema,
             KFDB_ERR_FORMAT },
+        // Two more records and a string block 32 bytes shorter, modulo 2^32:
+        // the 32-bit total is the file's length again.
+        { "records and string length wrapping together", built([](TableBuilder& t) {
+             t.recordCount = 5;
+             t.stringsLength = t.StringsLength() - 32u;
+         }),
+            schema, KFDB_ERR_FORMAT },
         { "text cell at L - 1",
             built([](TableBuilder& t) { t.Record().U32(40).U32(t.StringsLength() - 1).F64(0); }), schema,
             KFDB_OK },

@@ -13,6 +13,8 @@
 #include "SourceLine.h"
 #include "TempDir.h"
 
+#include <cstddef>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -353,12 +355,11 @@ TEST_F(KFDBSystemTest, TypedRecordChecksTheStructure)
 {
     OpenAll();
     LogCapture log;
-    const auto* sprite = static_cast<const FDB_SPRITE_MAP*>(
-        KFDBGetTypedRecord(FDB_SPRITE_MAP_IDX, "FDB_SPRITE_MAP", "a.png"));
+    const void* sprite = KFDBGetTypedRecord(FDB_SPRITE_MAP_IDX, "FDB_SPRITE_MAP", "a.png");
     ASSERT_NE(nullptr, sprite);
     const KFDBFile* file = KFDBGetDataFile(FDB_SPRITE_MAP_IDX);
-    EXPECT_STREQ("a.png", file->GetCellText(&sprite->file));
-    EXPECT_STREQ("ui/a.plist", file->GetCellText(&sprite->plist));
+    EXPECT_STREQ("a.png", file->GetCellText(KFDBFieldAt(sprite, offsetof(FDB_SPRITE_MAP, file))));
+    EXPECT_STREQ("ui/a.plist", file->GetCellText(KFDBFieldAt(sprite, offsetof(FDB_SPRITE_MAP, plist))));
     EXPECT_EQ(nullptr, KFDBGetTypedRecord(FDB_SPRITE_MAP_IDX, "FDB_SPRITE_MAP", "c.png"));
     EXPECT_TRUE(log.Lines().empty());
 
@@ -375,6 +376,62 @@ TEST_F(KFDBSystemTest, TypedRecordChecksTheStructure)
     EXPECT_EQ(nullptr, KFDBGetTypedRecord(9, "FDB_SPRITE_MAP", "a.png"));
     EXPECT_EQ(1u, CountLinesLike(log, SystemCheck("nFileIdx < (UINT)m_vecFDBFiles.size()")));
     EXPECT_EQ(2u, log.Lines().size());
+}
+
+// Wider fields lie wherever the record width puts them: uMaxLeaveTime at
+// 10 * i + 6, an Item's weight (a double) at 22 * i + 6. Read in the table's
+// block and in copies at every shift within 8 bytes, they give the values the
+// files hold (the sanitizer build checks that no load assumed an alignment).
+TEST_F(KFDBSystemTest, WideFieldsAreReadWhereverTheRecordLies)
+{
+    const std::string systemCsv = std::string(kSystemCsv) + "0,0,0,1,0,0,16909060\n" + "0,0,0,2,0,0,7\n";
+    Open({ { "System", Table("System", systemCsv) }, { "Item", Table("Item", kItemCsv) } });
+    struct Field {
+        unsigned table;
+        unsigned record;
+        size_t width;
+        size_t offset;
+        double value; // every value here is exact as a double
+    };
+    const Field fields[] = {
+        { FDB_SYSTEM_IDX, 0, 4, offsetof(FDB_SYSTEM, uMaxLeaveTime), 4000000000.0 },
+        { FDB_SYSTEM_IDX, 1, 4, offsetof(FDB_SYSTEM, uMaxLeaveTime), 16909060 },
+        { FDB_SYSTEM_IDX, 2, 4, offsetof(FDB_SYSTEM, uMaxLeaveTime), 7 },
+        // Item: id (4), small (2), weight (8) at 6, count (4) at 14; records
+        // in key order -5, 0, 7.
+        { ITEM_IDX, 0, 8, 6, 1.25 },
+        { ITEM_IDX, 1, 8, 6, -2 },
+        { ITEM_IDX, 2, 8, 6, 0.5 },
+        { ITEM_IDX, 2, 4, 14, 2147483648.0 },
+    };
+    const auto read = [](const Field& f, const void* record) {
+        return f.width == 4 ? KFDBReadField<uint32_t>(record, f.offset)
+                            : KFDBReadField<double>(record, f.offset);
+    };
+    bool metUnaligned = false;
+    for (const Field& f : fields) {
+        SCOPED_TRACE(
+            std::to_string(f.table) + "/" + std::to_string(f.record) + " at " + std::to_string(f.offset));
+        const KFDBFile* file = KFDBGetDataFile(f.table);
+        ASSERT_NE(nullptr, file);
+        const void* record = file->GetRecordByIdx(f.record);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(f.value, read(f, record));
+        metUnaligned |= reinterpret_cast<uintptr_t>(KFDBFieldAt(record, f.offset)) % f.width != 0;
+
+        const size_t recordWidth = f.table == FDB_SYSTEM_IDX ? sizeof(FDB_SYSTEM) : 22;
+        alignas(8) unsigned char copy[8 + 22];
+        for (size_t shift = 0; shift < 8; ++shift) {
+            std::memcpy(copy + shift, record, recordWidth);
+            EXPECT_EQ(f.value, read(f, copy + shift)) << "shifted by " << shift;
+        }
+    }
+    EXPECT_TRUE(metUnaligned) << "the block's records put no field off its alignment";
+
+    // The one-byte fields, by name.
+    const auto* system = static_cast<const FDB_SYSTEM*>(KFDBGetDataFile(FDB_SYSTEM_IDX)->GetRecordByIdx(0));
+    EXPECT_EQ(25, system->ucProcessFrameRate);
+    EXPECT_EQ(30, system->ucMaxRenderFrameRate);
 }
 
 // A released slot stays empty through reloads; the other tables are read

@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -17,12 +18,24 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The block's address as the leak line writes it: on a 32-bit build the
+// line's own "0x%x" of the address; on a 64-bit one all 64 bits, which "%x"
+// would cut to the low 32.
+std::string AddressText(const void* block)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    char text[24];
+    if (sizeof(address) == 4)
+        std::snprintf(text, sizeof(text), "0x%x", static_cast<unsigned>(address));
+    else
+        std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(address));
+    return text;
+}
+
 std::string LeakLine(const void* block, uint32_t size, uint32_t line, const std::string& file)
 {
-    std::ostringstream text;
-    text << "Memery Leak: Normal block at 0x" << std::hex << reinterpret_cast<uintptr_t>(block) << std::dec
-         << ", " << size << " bytes at line:" << line << " in file " << file << ".";
-    return text.str();
+    return "Memery Leak: Normal block at " + AddressText(block) + ", " + std::to_string(size)
+        + " bytes at line:" + std::to_string(line) + " in file " + file + ".";
 }
 
 std::string BeginLine(const std::string& module)
@@ -75,6 +88,25 @@ TEST_F(MemoryTest, ReportNamesTheLiveBlocksBetweenBeginAndEnd)
     EXPECT_EQ(Report(), expected); // reporting keeps the entries
     m_memory->DeallocBytes(second);
     EXPECT_TRUE(Report().empty());
+}
+
+// The address field is the whole address in lower-case hex without leading
+// zeros, at most two digits per byte of a pointer: 8 on the device's 32-bit
+// build, up to 16 on a 64-bit one.
+TEST_F(MemoryTest, LeakLineCarriesTheWholeAddress)
+{
+    m_memory->EnableDumpMemeryLeak(true);
+    void* block = m_memory->AllocBytes(4, "w", 1);
+    const Lines report = Report();
+    ASSERT_EQ(report.size(), 3u);
+    const std::string prefix = "Memery Leak: Normal block at 0x";
+    ASSERT_EQ(report[1].rfind(prefix, 0), 0u) << report[1];
+    const std::string digits = report[1].substr(prefix.size(), report[1].find(',') - prefix.size());
+    EXPECT_EQ(digits.find_first_not_of("0123456789abcdef"), std::string::npos) << digits;
+    EXPECT_NE(digits[0], '0') << digits;
+    EXPECT_LE(digits.size(), 2 * sizeof(void*)) << digits;
+    EXPECT_EQ(std::strtoull(digits.c_str(), nullptr, 16), reinterpret_cast<uintptr_t>(block)) << digits;
+    m_memory->DeallocBytes(block);
 }
 
 TEST_F(MemoryTest, LeakLinesFollowAscendingAddresses)
@@ -260,9 +292,9 @@ TEST_F(MemoryTest, ConcurrentAllocAndFreeKeepTheTableExact)
     size_t index = 1;
     for (const uintptr_t address : kept) {
         const std::string& line = report[index++];
-        std::ostringstream prefix;
-        prefix << "Memery Leak: Normal block at 0x" << std::hex << address << ", ";
-        EXPECT_EQ(line.rfind(prefix.str(), 0), 0u) << line;
+        const std::string prefix
+            = "Memery Leak: Normal block at " + AddressText(reinterpret_cast<void*>(address)) + ", ";
+        EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
     }
     for (const uintptr_t address : kept)
         m_memory->DeallocBytes(reinterpret_cast<void*>(address));

@@ -60,28 +60,32 @@ TEST_F(HandleTest, PackagedReadIsAllOrNothing)
 TEST_F(HandleTest, ItemCountTimesSizeDoesNotWrap)
 {
     // 0x10000 * 0x10001 bytes is 0x10000 in 32-bit arithmetic (exactly the
-    // file), 0x20000 * 0x8000 is 0.
+    // file), 0x20000 * 0x8000 is 0, 3 * 0x55555556 is 2. From a loose file a
+    // 64-bit process reads what there is (60 bytes); in a 32-bit one no
+    // buffer can hold a request of 2^32 bytes or more, so nothing is read
+    // (cut to 32 bits, the last would read 2 bytes and report no item).
+    const bool narrow = sizeof(size_t) == 4;
     const struct {
         const char* path;
         unsigned size;
         unsigned count;
         int result;
+        long position; // afterwards
     } cases[] = {
-        { "ui/big.bin", 0x10000, 0x10001, -1 },
-        { "ui/big.bin", 0x20000, 0x8000, -1 },
-        { "ui/big.bin", 0x10000, 1, 1 },
-        { "ui/big.bin", 1, 0x80000000u, -1 },
-        { "ui/loose.bin", 0x10000, 0x10001, 0 },
-        { "ui/loose.bin", 1, 0x80000000u, -1 },
+        { "ui/big.bin", 0x10000, 0x10001, -1, 0 },
+        { "ui/big.bin", 0x20000, 0x8000, -1, 0 },
+        { "ui/big.bin", 0x10000, 1, 1, 0x10000 },
+        { "ui/big.bin", 1, 0x80000000u, -1, 0 },
+        { "ui/loose.bin", 0x10000, 0x10001, narrow ? -1 : 0, narrow ? 0 : 60 },
+        { "ui/loose.bin", 1, 0x80000000u, -1, 0 },
+        { "ui/loose.bin", 3, 0x55555556u, narrow ? -1 : 20, narrow ? 0 : 60 },
     };
     std::string buffer(0x10000, '\0');
     for (const auto& c : cases) {
         void* h = Open(c.path);
         EXPECT_EQ(QoFRead(&buffer[0], c.size, c.count, h), c.result)
             << c.path << " " << c.size << " x " << c.count;
-        if (c.result <= 0 && std::string(c.path) == "ui/big.bin") {
-            EXPECT_EQ(QoFTell(h), 0);
-        }
+        EXPECT_EQ(QoFTell(h), c.position) << c.path << " " << c.size << " x " << c.count;
         QoFClose(h);
     }
 }

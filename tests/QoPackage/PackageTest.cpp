@@ -154,6 +154,38 @@ TEST_F(PackageTest, HugeCountFailsBeforeAllocating)
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }
 
+// Sparse files past 4 GiB, so that an index of 2^32 bytes lies inside one: no
+// 32-bit block can hold it, whatever the width of size_t. Cut to 32 bits its
+// size would be 0, and the 2^28 entries would be read into an empty block.
+TEST_F(PackageTest, IndexOfFourGiBInsideTheFileIsRefusedBeforeAllocating)
+{
+    const uint64_t fileSize = (uint64_t(1) << 32) + 16;
+    const struct {
+        int32_t count;
+        uint32_t indexOffset;
+        unsigned result;
+    } cases[] = {
+        { 0x10000000, 12, QOR_NOMEMORY },
+        { 0x10000001, 0, QOR_NOMEMORY }, // ends exactly at the end of the file
+        { 0x10000000, 17, QOR_READ }, // one byte past the end
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFileText(m_dir / "test.pak", RawPackage(c.count, c.indexOffset)));
+        std::error_code error;
+        std::filesystem::resize_file(m_dir / "test.pak", fileSize, error);
+        ASSERT_FALSE(error) << error.message();
+        // An allocation above the large-request limit would be logged.
+        LogCapture log;
+        {
+            LeakScope tracking;
+            EXPECT_EQ(m_package.Open("test.pak"), c.result) << c.count << " at " << c.indexOffset;
+        }
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+        EXPECT_EQ(m_package.GetFileAmount(), 0u);
+        m_package.Close();
+    }
+}
+
 TEST_F(PackageTest, EntryPastTheEndFailsOnlyItself)
 {
     PackBuilder builder;

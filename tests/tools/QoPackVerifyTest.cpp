@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -202,6 +203,31 @@ TEST_F(QoPackVerify, CatServesTheLaterDuplicateAndRefusesDataPastTheEnd)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "qopack: cat: " + path + ": the data of a reaches past the end of the file\n");
+}
+
+// 2^28 entries are an index of 4 GiB, here inside a sparse file that large.
+// The runtime could not hold it; a tool with a 32-bit size_t would cut its
+// size to 0 and then fail on the entries.
+TEST_F(QoPackVerify, AnIndexOfFourGiBIsRefused)
+{
+    const std::string path = Store(Package("QPK1", 0x10000000, 12, "", {}));
+    std::error_code error;
+    std::filesystem::resize_file(path, (uint64_t(1) << 32) + 12, error);
+    ASSERT_FALSE(error) << error.message();
+    const std::string reason
+        = "index: 268435456 entries take 4294967296 bytes, more than a package index can hold";
+
+    ProgramRun run = RunQoPack({ "verify", path });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, reason + "\n");
+    EXPECT_EQ(run.err, "qopack: verify: " + path + ": 1 problem\n");
+    for (const std::vector<std::string>& args :
+        { std::vector<std::string> { "list", path }, std::vector<std::string> { "cat", path, "a" } }) {
+        run = RunQoPack(args);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_EQ(run.out, "") << args[0];
+        EXPECT_EQ(run.err, "qopack: " + args[0] + ": " + path + ": " + reason + "\n");
+    }
 }
 
 TEST_F(QoPackVerify, ListShowsDamagedEntriesAsTheyAre)

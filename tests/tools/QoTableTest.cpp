@@ -6,6 +6,7 @@
 #include "QoTableFixture.h"
 #include "TempDir.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -130,9 +131,10 @@ TEST_F(QoTable, FileHasTheReaderLayoutAndSharesIdenticalTexts)
         const char* plist;
     } keys[] = { { "a.png", "p.plist" }, { "b.png", "p.plist" }, { "plist", "c.plist" } };
     for (const auto& k : keys) {
-        const auto* record = static_cast<const FDB_SPRITE_MAP*>(reader.GetRecord(StringT(k.key)));
+        const void* record = reader.GetRecord(StringT(k.key));
         ASSERT_NE(record, nullptr) << k.key;
-        EXPECT_STREQ(reader.GetCellText(&record->plist), k.plist) << k.key;
+        EXPECT_STREQ(reader.GetCellText(KFDBFieldAt(record, offsetof(FDB_SPRITE_MAP, plist))), k.plist)
+            << k.key;
     }
 }
 

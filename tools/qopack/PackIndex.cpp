@@ -2,6 +2,7 @@
 
 #include "StringT.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace qopack {
@@ -32,7 +33,13 @@ bool ReadPackIndex(const PackSource& source, PackIndex& index, std::string& erro
             static_cast<unsigned long long>(index.fileSize));
         return false;
     }
-    // The table lies inside the file, so its size is bounded by the file's.
+    // The runtime's reader holds the index in one block of 32-bit size and
+    // refuses a larger one; so does the tool, whose size_t may be 32-bit too.
+    if (tableSize > UINT32_MAX) {
+        error = StringT().Format("index: %d entries take %llu bytes, more than a package index can hold",
+            index.count, static_cast<unsigned long long>(tableSize));
+        return false;
+    }
     std::vector<unsigned char> table(static_cast<size_t>(tableSize));
     if (!source.Read(index.indexOffset, table.data(), table.size())) {
         error = StringT().Format("index: cannot read %llu bytes at offset %u",

@@ -19,8 +19,9 @@ struct PackIndex {
 };
 
 // Reads the header and the N index entries. False with a one-line reason in
-// `error` when the header is short, N is negative or the index does not lie
-// wholly inside the file. The entries themselves are not checked.
+// `error` when the header is short, N is negative, the index does not lie
+// wholly inside the file or takes 4 GiB or more (as the runtime, which could
+// not hold it). The entries themselves are not checked.
 bool ReadPackIndex(const PackSource& source, PackIndex& index, std::string& error);
 
 // Whether the header carries qopack's magic (then entry word 12-15 is a CRC-32).

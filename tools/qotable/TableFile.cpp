@@ -62,8 +62,9 @@ bool EncodeTable(const std::vector<KFDB_FIELD>& fields, const std::vector<TableR
         }
         body += cells;
     }
-    const uint64_t total
-        = kHeaderSize + kDescriptorSize * fields.size() + body.size() + strings.Bytes().size();
+    // Summed in 64 bits: the parts are size_t, which a 32-bit build would wrap.
+    const uint64_t total = uint64_t(kHeaderSize) + uint64_t(kDescriptorSize) * fields.size() + body.size()
+        + strings.Bytes().size();
     if (total > UINT32_MAX || records.size() > UINT32_MAX) {
         error = "the table would be " + std::to_string(total) + " bytes, more than a table file can hold";
         return false;

@@ -6,7 +6,10 @@
 #include "QoCheck.h"
 #include "StringT.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 struct lua_State;
@@ -122,8 +125,24 @@ int KFDBGetRecordAmt(lua_State* L);
 int KFDBGetRecordByIdx(lua_State* L);
 int KFDBGetRecord(lua_State* L);
 
+// Records are read in place. A table keeps its records packed one after the
+// other in one heap block (aligned for any type): record i starts at i * S for
+// a record width S, and each field at its column's offset in the record. A
+// field of width w is aligned only where both S and its offset are multiples
+// of w, which the table format never promises: in FDB_SYSTEM (S = 10)
+// uMaxLeaveTime sits at 6, 2 bytes off a 4-byte boundary in every
+// even-numbered record, record 0 among them. FDB_SPRITE_MAP (S = 8) keeps its
+// cells aligned in the block, but not in a copy of its bytes elsewhere.
+//
+// A field named through the packed struct is loaded byte-safely; a typed
+// pointer to one (`&record->uMaxLeaveTime`) or a record cast to an unpacked
+// type is not: the compiler may then assume alignment and use the loads that
+// fault on the device's 32-bit ARM core when unaligned (LDRD, LDM, VLDR). So
+// one-byte fields are read by name, every wider field through KFDBReadField
+// (a memcpy of its bytes), and a text cell is handed to KFDBFile::GetCellText
+// as the untyped address KFDBFieldAt gives.
 #pragma pack(push, 1)
-// Record 0 of the System table, read in place.
+// Record 0 of the System table.
 struct FDB_SYSTEM {
     uint8_t ucFontAnti;
     uint8_t ucFrameRate;
@@ -133,13 +152,32 @@ struct FDB_SYSTEM {
     uint8_t ucMaxRenderFrameRate;
     uint32_t uMaxLeaveTime;
 };
-// A SpriteMap record: two text cells (read them with KFDBFile::GetCellText).
+// A SpriteMap record: two text cells.
 struct FDB_SPRITE_MAP {
     uint32_t file;
     uint32_t plist;
 };
 #pragma pack(pop)
-static_assert(sizeof(FDB_SYSTEM) == 10, "packed as in the table file");
+static_assert(
+    sizeof(FDB_SYSTEM) == 10 && offsetof(FDB_SYSTEM, uMaxLeaveTime) == 6, "packed as in the table file");
+static_assert(
+    sizeof(FDB_SPRITE_MAP) == 8 && offsetof(FDB_SPRITE_MAP, plist) == 4, "packed as in the table file");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "record fields are copied as little-endian numbers");
+
+// The field of type T at byte `offset` of a record, wherever the record lies.
+template <typename T> T KFDBReadField(const void* record, size_t offset)
+{
+    static_assert(std::is_trivially_copyable<T>::value, "fields are plain numbers");
+    T value;
+    std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof(value));
+    return value;
+}
+
+// The address of the field at byte `offset` of a record (for GetCellText).
+inline const void* KFDBFieldAt(const void* record, size_t offset)
+{
+    return static_cast<const unsigned char*>(record) + offset;
+}
 
 // Positions of the built-in tables.
 enum { FDB_SYSTEM_IDX = 0, FDB_SPRITE_MAP_IDX = 1 };

@@ -106,7 +106,8 @@ void CQoMemery::ReportLeaks()
         return;
     WriteLog("-----------------Begin Module[%s] Memery Check----------------", m_strModule.c_str());
     for (const auto& entry : m_allocMap) {
-        // The whole 64-bit address: "0x%x" would cut it to 32 bits.
+        // The whole address: on a 32-bit build exactly "0x%x" of it; on a
+        // 64-bit one "%x" would cut it to the low 32 bits.
         WriteLog("Memery Leak: Normal block at 0x%" PRIxPTR ", %d bytes at line:%d in file %s.",
             reinterpret_cast<uintptr_t>(entry.first), static_cast<int>(entry.second.uSize),
             static_cast<int>(entry.second.uLine), entry.second.strFile.c_str());

@@ -43,7 +43,8 @@ public:
     // Opens a handle on `path` (tidied): a loose file first, then the package.
     unsigned OpenFile(const StringT& path, CQoFileHandle*& handle);
     // Bytes read (a loose file: up to `bytes`; a packaged file: exactly
-    // `bytes` or nothing), -1 on error.
+    // `bytes` or nothing), -1 on error and for a loose file's request larger
+    // than a size_t (no buffer is).
     int64_t ReadFile(CQoFileHandle* handle, void* buffer, uint64_t bytes);
     int SeekFile(CQoFileHandle* handle, long offset, QOSEEKMODE mode);
     long GetSeekFile(CQoFileHandle* handle);

@@ -187,8 +187,17 @@ unsigned CQoFile::OpenFile(const StringT& path, CQoFileHandle*& handle)
 
 int64_t CQoFile::ReadFile(CQoFileHandle* handle, void* buffer, uint64_t bytes)
 {
-    if (handle->m_nKind == CQoFileHandle::KIND_LOOSE)
-        return handle->m_pStream ? static_cast<int64_t>(std::fread(buffer, 1, bytes, handle->m_pStream)) : -1;
+    if (handle->m_nKind == CQoFileHandle::KIND_LOOSE) {
+        if (!handle->m_pStream)
+            return -1;
+        // A request that does not fit a size_t (a 32-bit build's) is larger
+        // than any buffer; cut to size_t it would read some other, smaller
+        // length. Nothing is read.
+        const size_t wanted = static_cast<size_t>(bytes);
+        if (wanted != bytes)
+            return -1;
+        return static_cast<int64_t>(std::fread(buffer, 1, wanted, handle->m_pStream));
+    }
     if (handle->m_nKind != CQoFileHandle::KIND_PACKED || !m_pPackage)
         return -1;
     // Never a partial read: all of it lies inside the file, or nothing moves.
