@@ -1,5 +1,7 @@
 #include "fenv.h"
 
+#include <climits>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -10,6 +12,18 @@ extern "C" {
 
 namespace {
 
+// The level in argument 1, read as a number: through lua_Integer a level
+// beyond int would be cut (2^32 + 1 to 1 in a 64-bit build) or saturated (in
+// a 32-bit one), and NaN would become 0.
+int CheckLevel(lua_State* L, bool bLevelDefault)
+{
+    const lua_Number level = bLevelDefault ? luaL_optnumber(L, 1, 1) : luaL_checknumber(L, 1);
+    // The test also refuses NaN.
+    luaL_argcheck(L, level >= 0, 1, "level must be non-negative");
+    luaL_argcheck(L, level <= INT_MAX, 1, "invalid level");
+    return static_cast<int>(level);
+}
+
 // Pushes the function argument 1 names: the function itself, or the function
 // running at that stack level (`bLevelDefault`: an absent argument means 1).
 void PushTarget(lua_State* L, bool bLevelDefault)
@@ -18,8 +32,7 @@ void PushTarget(lua_State* L, bool bLevelDefault)
         lua_pushvalue(L, 1);
         return;
     }
-    const int nLevel = bLevelDefault ? luaL_optint(L, 1, 1) : luaL_checkint(L, 1);
-    luaL_argcheck(L, nLevel >= 0, 1, "level must be non-negative");
+    const int nLevel = CheckLevel(L, bLevelDefault);
     lua_Debug ar;
     if (lua_getstack(L, nLevel, &ar) == 0)
         luaL_argerror(L, 1, "invalid level");

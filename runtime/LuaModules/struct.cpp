@@ -18,6 +18,8 @@ namespace {
 const size_t kMaxIntSize = 32;
 // Numbers in a format beyond this are refused before they can overflow.
 const size_t kMaxFormatNumber = 0x7FFFFFFF;
+// 2^64: the first number a uint64_t cannot hold.
+const lua_Number kTwoTo64 = 18446744073709551616.0;
 
 struct DoubleAfterChar {
     char c;
@@ -60,9 +62,12 @@ size_t ReadNumber(lua_State* L, const char** ppFormat, size_t nDefault)
         return nDefault;
     size_t nValue = 0;
     while (IsDigit(**ppFormat)) {
-        nValue = nValue * 10 + static_cast<size_t>(*(*ppFormat)++ - '0');
-        if (nValue > kMaxFormatNumber)
+        const size_t nDigit = static_cast<size_t>(*(*ppFormat)++ - '0');
+        // Tested before the step: a 32-bit size_t would wrap past the limit
+        // to a small, valid-looking number.
+        if (nValue > (kMaxFormatNumber - nDigit) / 10)
             luaL_error(L, "number in format is too large");
+        nValue = nValue * 10 + nDigit;
     }
     return nValue;
 }
@@ -143,7 +148,7 @@ bool NextElement(lua_State* L, const char** ppFormat, FormatState* pState, Eleme
 
 // Zero bytes that bring `nPos` to the element's alignment: the smaller of its
 // size and the current alignment. Chars, strings and padding are never aligned.
-size_t PaddingBefore(lua_State* L, const Element& element, const FormatState& state, size_t nPos)
+size_t PaddingBefore(lua_State* L, const Element& element, const FormatState& state, uint64_t nPos)
 {
     switch (element.chOption) {
     case 'x':
@@ -160,7 +165,7 @@ size_t PaddingBefore(lua_State* L, const Element& element, const FormatState& st
         return 0;
     if (!IsPowerOf2(nAlign))
         luaL_error(L, "format asks for alignment %d, not a power of 2", static_cast<int>(nAlign));
-    return (nAlign - (nPos & (nAlign - 1))) & (nAlign - 1);
+    return (nAlign - static_cast<size_t>(nPos & (nAlign - 1))) & (nAlign - 1);
 }
 
 void AddBytes(luaL_Buffer* pBuffer, const unsigned char* pBytes, size_t nSize, bool bReverse)
@@ -174,8 +179,7 @@ void PackInteger(lua_State* L, luaL_Buffer* pBuffer, int nArg, size_t nSize, boo
 {
     const lua_Number value = luaL_checknumber(L, nArg);
     // The range test also refuses NaN.
-    luaL_argcheck(
-        L, value >= -9223372036854775808.0 && value < 18446744073709551616.0, nArg, "integer overflow");
+    luaL_argcheck(L, value >= -9223372036854775808.0 && value < kTwoTo64, nArg, "integer overflow");
     const bool bNegative = value < 0;
     const uint64_t nBits
         = bNegative ? static_cast<uint64_t>(static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
@@ -330,20 +334,34 @@ lua_Number UnpackReal(const unsigned char* pData, char chOption, bool bLittle)
     return full;
 }
 
-void CheckData(lua_State* L, size_t nPos, size_t nSize, size_t nLength)
+// Positions and lengths taken from the script are counted in 64 bits on every
+// build, so a 32-bit size_t (or lua_Integer) never cuts a large one down to a
+// small one.
+void CheckData(lua_State* L, uint64_t nPos, uint64_t nSize, size_t nLength)
 {
     luaL_argcheck(L, nPos <= nLength && nSize <= nLength - nPos, 2, "data string too short");
 }
 
 // The length "c0" reads: the value unpacked just before it, which it removes.
-size_t TakePreviousSize(lua_State* L, int nResults)
+uint64_t TakePreviousSize(lua_State* L, int nResults)
 {
     if (nResults == 0 || lua_type(L, -1) != LUA_TNUMBER || !(lua_tonumber(L, -1) >= 0))
         luaL_error(L, "format 'c0' needs a previous size");
     const lua_Number size = lua_tonumber(L, -1);
     lua_pop(L, 1);
-    // Anything that does not fit size_t is far too long for any data anyway.
-    return size < 18446744073709551616.0 ? static_cast<size_t>(size) : SIZE_MAX;
+    // Anything beyond 64 bits is far too long for any data anyway.
+    return size < kTwoTo64 ? static_cast<uint64_t>(size) : UINT64_MAX;
+}
+
+// The 0-based start of unpacking (argument 3, default 1), read as a number
+// rather than a lua_Integer, which is 32 bits on the devices.
+uint64_t StartPosition(lua_State* L)
+{
+    const lua_Number start = luaL_optnumber(L, 3, 1);
+    // The first test also refuses NaN.
+    luaL_argcheck(L, start >= 1, 3, "offset must be 1 or greater");
+    luaL_argcheck(L, start < kTwoTo64, 3, "offset is too large");
+    return static_cast<uint64_t>(start) - 1;
 }
 
 int Unpack(lua_State* L)
@@ -351,9 +369,7 @@ int Unpack(lua_State* L)
     const char* pFormat = luaL_checkstring(L, 1);
     size_t nLength = 0;
     const unsigned char* pData = reinterpret_cast<const unsigned char*>(luaL_checklstring(L, 2, &nLength));
-    const lua_Integer nStart = luaL_optinteger(L, 3, 1);
-    luaL_argcheck(L, nStart >= 1, 3, "offset must be 1 or greater");
-    size_t nPos = static_cast<size_t>(nStart - 1);
+    uint64_t nPos = StartPosition(L);
     FormatState state = { NativeIsLittle(), 1 };
     Element element;
     int nResults = 0;
@@ -372,18 +388,20 @@ int Unpack(lua_State* L)
             nPos += element.nSize;
             break;
         case 'c': {
-            size_t nSize = element.nSize;
+            uint64_t nSize = element.nSize;
             if (nSize == 0) {
                 nSize = TakePreviousSize(L, nResults);
                 --nResults;
             }
             CheckData(L, nPos, nSize, nLength);
-            lua_pushlstring(L, reinterpret_cast<const char*>(pData + nPos), nSize);
+            lua_pushlstring(L, reinterpret_cast<const char*>(pData + nPos), static_cast<size_t>(nSize));
             nPos += nSize;
             break;
         }
         case 's': {
-            const void* pEnd = nPos < nLength ? std::memchr(pData + nPos, '\0', nLength - nPos) : nullptr;
+            const void* pEnd = nPos < nLength
+                ? std::memchr(pData + nPos, '\0', static_cast<size_t>(nLength - nPos))
+                : nullptr;
             if (pEnd == nullptr)
                 luaL_error(L, "unfinished string in data");
             const size_t nSize
@@ -410,7 +428,8 @@ int Size(lua_State* L)
     const char* pFormat = luaL_checkstring(L, 1);
     FormatState state = { NativeIsLittle(), 1 };
     Element element;
-    size_t nPos = 0;
+    // In 64 bits: three "c2147483647" would wrap a 32-bit size_t.
+    uint64_t nPos = 0;
     while (NextElement(L, &pFormat, &state, &element)) {
         luaL_argcheck(L, element.nSize != 0, 1, "options 's' and 'c0' have no fixed size");
         nPos += PaddingBefore(L, element, state, nPos) + element.nSize;

@@ -25,14 +25,15 @@
 // Integers pack from numbers in [-2^63, 2^64) (the fraction dropped), keeping
 // the low bytes; values outside that range are refused.
 //
-// Native sizes, which scripts written for the devices may not expect here:
-//   letter       this machine (LP64)    32-bit ARM devices
+// Native sizes follow the build, so a 64-bit one differs from the devices:
+//   letter       64-bit builds (LP64)   32-bit ARM (armhf build, devices)
 //   h / H        2                      2
 //   l / L        8                      4
 //   T            8                      4
 //   i / I        4                      4
 //   "!"          8                      8
 // Scripts that need the device layout spell sizes out ("i4" rather than "l").
+// Offsets, "c0" lengths and struct.size are counted in 64 bits on every build.
 // Game thread only, like every Lua call.
 
 struct lua_State;

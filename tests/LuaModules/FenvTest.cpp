@@ -76,6 +76,12 @@ const ErrorCase kErrorCases[] = {
     { "fenv.setfenv(-1, {})", "bad argument #1 to 'setfenv' (level must be non-negative)" },
     { "fenv.getfenv(100)", "bad argument #1 to 'getfenv' (invalid level)" },
     { "fenv.setfenv(100, {})", "bad argument #1 to 'setfenv' (invalid level)" },
+    // Levels beyond int are not cut to small ones (2^32 + 1 to 1, 2^32 to 0)
+    // or to a valid level on either width.
+    { "fenv.getfenv(2^32 + 1)", "bad argument #1 to 'getfenv' (invalid level)" },
+    { "fenv.setfenv(2^32, {})", "bad argument #1 to 'setfenv' (invalid level)" },
+    { "fenv.getfenv(-2^32)", "bad argument #1 to 'getfenv' (level must be non-negative)" },
+    { "fenv.getfenv(0/0)", "bad argument #1 to 'getfenv' (level must be non-negative)" },
     { "fenv.getfenv({})", "bad argument #1 to 'getfenv' (number expected, got table)" },
     { "fenv.setfenv(nil, {})", "bad argument #1 to 'setfenv' (number expected, got nil)" },
     { "fenv.setfenv(print, 1)", "bad argument #2 to 'setfenv' (table expected, got number)" },

@@ -109,6 +109,8 @@ const UnpackCase kUnpackCases[] = {
     { "'c2', 'abcd', 3", "cd,5" },
     { "'', 'abc'", "1" },
     { "'', 'abc', 7", "7" },
+    // An offset beyond 32 bits is kept whole, not cut to a lua_Integer.
+    { "'', 'abc', 2^40", "1099511627776" },
     // Alignment counts from the start of the data, wherever reading starts.
     { "'<!4 b i4', '\\1\\0\\0\\0\\2\\0\\0\\0'", "1,2,9" },
     { "'<!4 i4', '\\0\\0\\0\\0\\3\\0\\0\\0', 2", "3,9" },
@@ -131,17 +133,22 @@ TEST_F(StructTest, UnpacksEveryLetterAndReturnsTheNextPosition)
 
 TEST_F(StructTest, RoundTripsEveryLetterInEveryByteOrderAndAlignment)
 {
+    // l, L and T get values that need every byte of this build's width.
+    const std::string longs = sizeof(long) == 4 ? "-2^31, 2^32 - 1" : "-2^53, 2^53";
+    const std::string sizeT = sizeof(size_t) == 4 ? "2^32 - 2" : "2^40";
     ASSERT_EQ(Run("local fmt = 'b B h H l L T i I i1 I2 i4 I4 i8 I8 i16 f d s c3 x'\n"
-                  "local values = { -100, 200, -30000, 60000, -2^31, 2^32 - 1, 2^40, -7, 7,\n"
-                  "  -1, 65535, -2^31, 2^32 - 1, -2^53, 2^53, -5, 0.25, -1e300, 'zero\\255', 'abc' }\n"
-                  "outcomes = {}\n"
-                  "for _, marker in ipairs({ '<', '>', '!', '>!4' }) do\n"
-                  "  local packed = struct.pack(marker .. fmt, unpack(values))\n"
-                  "  local back = { struct.unpack(marker .. fmt, packed) }\n"
-                  "  local same = #back == #values + 1 and back[#back] == #packed + 1\n"
-                  "  for i = 1, #values do same = same and back[i] == values[i] end\n"
-                  "  outcomes[#outcomes + 1] = tostring(same)\n"
-                  "end"),
+                  "local values = { -100, 200, -30000, 60000, "
+                  + longs + ", " + sizeT
+                  + ", -7, 7,\n"
+                    "  -1, 65535, -2^31, 2^32 - 1, -2^53, 2^53, -5, 0.25, -1e300, 'zero\\255', 'abc' }\n"
+                    "outcomes = {}\n"
+                    "for _, marker in ipairs({ '<', '>', '!', '>!4' }) do\n"
+                    "  local packed = struct.pack(marker .. fmt, unpack(values))\n"
+                    "  local back = { struct.unpack(marker .. fmt, packed) }\n"
+                    "  local same = #back == #values + 1 and back[#back] == #packed + 1\n"
+                    "  for i = 1, #values do same = same and back[i] == values[i] end\n"
+                    "  outcomes[#outcomes + 1] = tostring(same)\n"
+                    "end"),
         "");
     EXPECT_EQ(Eval("table.concat(outcomes, ',')"), "true,true,true,true");
 }
@@ -170,11 +177,44 @@ TEST_F(StructTest, NativeSizesAreThoseOfThisMachine)
     EXPECT_EQ(Eval("hex(struct.pack('h', 1))"), bLittle ? "0100" : "0001");
 }
 
+struct WidthCase {
+    const char* szExpression;
+    const char* szLp64; // 64-bit builds
+    const char* szIlp32; // 32-bit builds, as on the devices
+};
+
+// What scripts see of the native-size letters at each width.
+const WidthCase kWidthCases[] = {
+    { "struct.size('l L T')", "24", "12" },
+    { "struct.size('h i I')", "10", "10" },
+    { "struct.size('!8 b l')", "16", "8" },
+    { "struct.size('! b T')", "16", "8" },
+    { "hex(struct.pack('<l', -2))", "feffffffffffffff", "feffffff" },
+    // Only the low bytes of a wider value are kept.
+    { "hex(struct.pack('<L', 2^32 + 5))", "0500000001000000", "05000000" },
+    { "hex(struct.pack('>T', 2^32 + 5))", "0000000100000005", "00000005" },
+    { "(struct.unpack('<L', '\\255\\255\\255\\255\\1\\0\\0\\0'))", "8589934591", "4294967295" },
+    { "(struct.unpack('>l', '\\255\\255\\255\\254' .. ('\\0'):rep(4)))", "-8589934592", "-2" },
+    { "select(3, struct.unpack('<!4 b L', ('\\0'):rep(16)))", "13", "9" },
+};
+
+TEST_F(StructTest, NativeLettersTakeTheBuildsWidth)
+{
+    ASSERT_EQ(sizeof(size_t), sizeof(long)) << "the table knows LP64 and ILP32 builds only";
+    const bool bNarrow = sizeof(long) == 4;
+    for (const WidthCase& c : kWidthCases) {
+        SCOPED_TRACE(c.szExpression);
+        EXPECT_EQ(Eval(c.szExpression), bNarrow ? c.szIlp32 : c.szLp64);
+    }
+}
+
 TEST_F(StructTest, SizeCountsAlignmentAndRefusesVariableSizes)
 {
     EXPECT_EQ(Eval("struct.size('')"), "0");
     EXPECT_EQ(Eval("struct.size('<!4 b i4 x c5 i2')"), "16");
     EXPECT_EQ(Eval("struct.size('i3 i16 c10')"), "29");
+    // Beyond what a 32-bit size_t counts, on every build.
+    EXPECT_EQ(Eval("struct.size('c2147483647 c2147483647 c2147483647')"), "6442450941");
     EXPECT_EQ(Eval("errorof(function() struct.size('i s') end)"),
         "eval:1: bad argument #1 to 'size' (options 's' and 'c0' have no fixed size)");
     EXPECT_EQ(Eval("errorof(function() struct.size('c0') end)"),
@@ -196,6 +236,9 @@ const ErrorCase kErrorCases[] = {
     { "struct.size('!0')", "alignment 0 is not a power of 2" },
     { "struct.pack('!4 i3', 1)", "format asks for alignment 3, not a power of 2" },
     { "struct.size('c99999999999')", "number in format is too large" },
+    // Numbers that would wrap a 32-bit size_t to 0 and to 1.
+    { "struct.size('c4294967296')", "number in format is too large" },
+    { "struct.size('i4294967297')", "number in format is too large" },
     // Values that do not fit the format.
     { "struct.pack('i')", "bad argument #2 to 'pack' (number expected, got no value)" },
     { "struct.pack('b i', 1, 'x')", "bad argument #3 to 'pack' (number expected, got string)" },
@@ -220,12 +263,18 @@ const ErrorCase kErrorCases[] = {
     { "struct.unpack('c4', 'abc')", "bad argument #2 to 'unpack' (data string too short)" },
     { "struct.unpack('Bc0', '\\5ab')", "bad argument #2 to 'unpack' (data string too short)" },
     { "struct.unpack('b', 'a', 3)", "bad argument #2 to 'unpack' (data string too short)" },
+    // Offsets and "c0" lengths beyond 32 bits are not cut to small ones.
+    { "struct.unpack('b', 'abc', 2^32 + 1)", "bad argument #2 to 'unpack' (data string too short)" },
+    { "struct.unpack('<I8 c0', '\\3\\0\\0\\0\\1\\0\\0\\0abc')",
+        "bad argument #2 to 'unpack' (data string too short)" },
     { "struct.unpack('s', 'abc')", "unfinished string in data" },
     { "struct.unpack('s', 'abc', 5)", "unfinished string in data" },
     { "struct.unpack('c0', 'abc')", "format 'c0' needs a previous size" },
     { "struct.unpack('sc0', 'ab\\0c')", "format 'c0' needs a previous size" },
     { "struct.unpack('bc0', '\\255ab')", "format 'c0' needs a previous size" },
     { "struct.unpack('b', 'a', 0)", "bad argument #3 to 'unpack' (offset must be 1 or greater)" },
+    { "struct.unpack('b', 'a', 0/0)", "bad argument #3 to 'unpack' (offset must be 1 or greater)" },
+    { "struct.unpack('b', 'a', 2^64)", "bad argument #3 to 'unpack' (offset is too large)" },
     { "struct.unpack('b')", "bad argument #2 to 'unpack' (string expected, got no value)" },
 };
 

@@ -135,14 +135,22 @@ TEST(QuickLZBlock, ReproducesAndDecodesEveryVector)
     }
 }
 
+// Without a width the codec writes what the original's build of the same
+// pointer width wrote: .q32 in a 32-bit build, .qlz in a 64-bit one.
 TEST(QuickLZBlock, WidthsDifferOnlyWhereVectorsSayAndDefaultFollowsPlatform)
 {
     REQUIRE_VECTORS();
-    const Bytes in = ToBytes(ReadFileText(VectorDir() + "/text100.in"));
-    EXPECT_NE(Compress(in, false), Compress(in, true));
-    Bytes out(in.size() + kQlzBlockOverhead, 0);
-    out.resize(QlzCompressBlock(in.data(), in.size(), out.data()));
-    EXPECT_EQ(out, Compress(in, sizeof(void*) == 4));
+    for (const std::string& name : VectorNames()) {
+        SCOPED_TRACE(name);
+        const std::string base = VectorDir() + "/" + name;
+        const Bytes in = ToBytes(ReadFileText(base + ".in"));
+        const bool twin = FileExists(base + ".q32");
+        EXPECT_EQ(Compress(in, false) != Compress(in, true), twin);
+        const std::string native = sizeof(void*) == 4 && twin ? ".q32" : ".qlz";
+        Bytes out(in.size() + kQlzBlockOverhead, 0);
+        out.resize(QlzCompressBlock(in.data(), in.size(), out.data()));
+        EXPECT_EQ(out, ToBytes(ReadFileText(base + native))) << "expected " << native;
+    }
 }
 
 TEST(QuickLZBlock, HeaderFormFollowsInputLength)

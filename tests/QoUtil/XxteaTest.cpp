@@ -116,8 +116,10 @@ TEST(XxteaTest, WordPacking)
     EXPECT_EQ(0x65L, words[1]);
     EXPECT_EQ(5L, words[2]);
     EXPECT_EQ(2u, xxtea::str2data("abcde", false).size());
-    // High bytes stay within a 32-bit word.
-    EXPECT_EQ(0xFFFFFFFFL, xxtea::str2data("\xff\xff\xff\xff", false)[0]);
+    // High bytes stay within a 32-bit word: where long is wider the word is
+    // not sign-extended; a 32-bit long holds the same bits as -1.
+    const long allOnes = sizeof(long) == 4 ? -1L : static_cast<long>(0xFFFFFFFFLL);
+    EXPECT_EQ(allOnes, xxtea::str2data("\xff\xff\xff\xff", false)[0]);
 
     EXPECT_EQ("abcde", xxtea::data2str(words, true));
     EXPECT_EQ(std::string("abcde\0\0\0\x05\0\0\0", 12), xxtea::data2str(words, false));

@@ -323,8 +323,49 @@ TEST(QuickLZ, StopsAtTheFirstDamagedBlockWithWhatCameBefore)
     }
 }
 
-// Blocks written by the original QuickLZ: ours must decode them, and write
-// the same sequence for the same input.
+// A compressed block of `length` bytes claiming `decoded` bytes, whose body
+// stops the decoder at once (its first item names an unfilled table slot).
+std::string BlockClaiming(std::uint32_t length, std::uint32_t decoded)
+{
+    std::string block(length, '\0');
+    block[0] = '\x47';
+    for (int i = 0; i < 4; ++i) {
+        block[1 + i] = static_cast<char>(length >> (8 * i));
+        block[5 + i] = static_cast<char>(decoded >> (8 * i));
+    }
+    block.replace(9, 6, std::string("\x01\0\0\x80\x11\0", 6));
+    return block;
+}
+
+// Claims of 2 GiB and more, within what the block-to-data ratio allows: a
+// 32-bit build cannot hold them in a string, and adding them to what is
+// already decoded wraps its size_t to a shorter result.
+TEST(QuickLZ, StopsBeforeAClaimNoStringCanHold)
+{
+    if (sizeof(std::size_t) > 4)
+        GTEST_SKIP()
+            << "a 32-bit header claims less than a 64-bit string holds; the claim would be allocated";
+    const std::string first = TextLike(1000, 28);
+    const StringT packed = Qo::QuickLZ::Deflate(first);
+    struct Case {
+        const char* name;
+        std::uint32_t decoded;
+    };
+    const Case cases[] = {
+        { "longer than a string", 0x80000000u },
+        { "wraps the decoded length", 0xFFFFFF00u },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string claim = BlockClaiming(c.decoded / 256 + 1, c.decoded);
+        EXPECT_EQ(first, Qo::QuickLZ::Inflate(packed + claim));
+        EXPECT_EQ("", Qo::QuickLZ::Inflate(claim));
+    }
+}
+
+// Blocks written by the original QuickLZ: ours must decode those of both
+// widths, and write what the original's build of this pointer width wrote
+// (.q32 where the 32-bit one differs from .qlz).
 TEST(QuickLZ, MatchesBlocksOfTheOriginalCodec)
 {
     const char* source = std::getenv("QO_SOURCE_DIR");
@@ -340,12 +381,14 @@ TEST(QuickLZ, MatchesBlocksOfTheOriginalCodec)
         SCOPED_TRACE(name);
         const std::string in = ReadFileText(folder + name + ".in");
         const std::string block = ReadFileText(folder + name + ".qlz");
+        const std::string twin = folder + name + ".q32";
+        const std::string block32 = std::filesystem::exists(twin) ? ReadFileText(twin) : block;
         ASSERT_FALSE(in.empty());
         ASSERT_FALSE(block.empty());
+        ASSERT_FALSE(block32.empty());
         EXPECT_EQ(in, Qo::QuickLZ::Inflate(block));
-        if (sizeof(void*) == 8) {
-            EXPECT_EQ(block, Qo::QuickLZ::Deflate(in));
-        }
+        EXPECT_EQ(in, Qo::QuickLZ::Inflate(block32));
+        EXPECT_EQ(sizeof(void*) == 4 ? block32 : block, Qo::QuickLZ::Deflate(in));
     }
 }
 

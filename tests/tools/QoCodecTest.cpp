@@ -4,6 +4,7 @@
 #include "QoPackFixture.h"
 #include "TempDir.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ TEST_F(QoCodec, EveryCodecRoundTripsThroughFileAndStdin)
         { "zlib", { "zlib", "-c" }, { "zlib", "-d" } },
         { "quicklz", { "quicklz", "-c" }, { "quicklz", "-d" } },
         { "quicklz 32-bit", { "quicklz", "-c", "--32" }, { "quicklz", "-d" } },
+        { "quicklz 64-bit", { "quicklz", "-c", "--64" }, { "quicklz", "-d" } },
         { "xxtea", { "xxtea", "-e", "--key-file", key }, { "xxtea", "-d", "--key-file=" + key } },
     };
     for (const std::string& data : { MixedData(), std::string("x"), std::string() }) {
@@ -146,23 +148,36 @@ TEST_F(QoCodec, BpHashSignExtendsHighBytes)
     EXPECT_EQ(run.out, "0x00003FFF\n");
 }
 
+// The vectors that differ by width: the original's 64-bit build wrote .qlz,
+// its 32-bit build .q32. Without an option the tool writes its own build's.
 TEST_F(QoCodec, QuickLzWritesTheOriginalBlocksOfEachWidth)
 {
     SKIP_WITHOUT_VECTORS();
     const std::string dir = VectorDir() + "quicklz/";
+    struct Case {
+        std::vector<std::string> options;
+        const char* vector;
+    };
+    const Case cases[]
+        = { { {}, sizeof(void*) == 4 ? ".q32" : ".qlz" }, { { "--32" }, ".q32" }, { { "--64" }, ".qlz" } };
     for (const char* name : { "text100", "text216", "text4096" }) {
-        SCOPED_TRACE(name);
         const std::string in = ReadFileText(dir + name + ".in");
-        ASSERT_FALSE(in.empty());
-        const ProgramRun wide = RunQoCodec({ "quicklz", "-c", dir + name + ".in" });
-        const ProgramRun narrow = RunQoCodec({ "quicklz", "-c", "--32", dir + name + ".in" });
-        ASSERT_EQ(wide.status, 0) << wide.err;
-        ASSERT_EQ(narrow.status, 0) << narrow.err;
-        EXPECT_TRUE(wide.out == ReadFileText(dir + name + ".qlz"));
-        EXPECT_TRUE(narrow.out == ReadFileText(dir + name + ".q32"));
-        const ProgramRun decoded = RunQoCodec({ "quicklz", "-d", dir + name + ".q32" });
-        EXPECT_EQ(decoded.status, 0) << decoded.err;
-        EXPECT_TRUE(decoded.out == in);
+        ASSERT_FALSE(in.empty()) << name;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + (c.options.empty() ? "" : " " + c.options[0]));
+            std::vector<std::string> args = { "quicklz", "-c" };
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            args.push_back(dir + name + ".in");
+            const ProgramRun encoded = RunQoCodec(args);
+            ASSERT_EQ(encoded.status, 0) << encoded.err;
+            EXPECT_TRUE(encoded.out == ReadFileText(dir + name + c.vector)) << "expected " << c.vector;
+        }
+        for (const char* vector : { ".q32", ".qlz" }) {
+            SCOPED_TRACE(std::string(name) + vector);
+            const ProgramRun decoded = RunQoCodec({ "quicklz", "-d", dir + name + vector });
+            EXPECT_EQ(decoded.status, 0) << decoded.err;
+            EXPECT_TRUE(decoded.out == in);
+        }
     }
 }
 
@@ -270,6 +285,35 @@ TEST_F(QoCodec, DamagedInputFailsWithoutOutput)
     }
 }
 
+// A compressed block of `length` bytes claiming `decoded` bytes, whose body
+// stops the decoder at once (its first item names an unfilled table slot).
+std::string BlockClaiming(uint32_t length, uint32_t decoded)
+{
+    std::string block(length, '\0');
+    block[0] = '\x47';
+    for (int i = 0; i < 4; ++i) {
+        block[1 + i] = static_cast<char>(length >> (8 * i));
+        block[5 + i] = static_cast<char>(decoded >> (8 * i));
+    }
+    block.replace(9, 6, std::string("\x01\0\0\x80\x11\0", 6));
+    return block;
+}
+
+// Two claims of 2 GiB after a good block promise 2^32 bytes more than it
+// holds: a sum kept in a 32-bit size_t comes back to the good block's length.
+TEST_F(QoCodec, QuickLzClaimsBeyond32BitsAreDamage)
+{
+    if (sizeof(size_t) > 4)
+        GTEST_SKIP() << "a 64-bit build would allocate the first 2 GiB claim before refusing it";
+    const std::string good = RunQoCodec({ "quicklz", "-c", Put("input", std::string(1000, 'q')) }).out;
+    ASSERT_FALSE(good.empty());
+    const std::string claim = BlockClaiming(0x800001, 0x80000000u);
+    const ProgramRun run = RunQoCodec({ "quicklz", "-d", Put("damaged", good + claim + claim) });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "qocodec: quicklz: a block is damaged\n");
+}
+
 TEST_F(QoCodec, BytesAfterAZlibStreamAreIgnoredWithAWarning)
 {
     const std::string zlib = RunQoCodec({ "zlib", "-c", Put("input", "payload") }).out;
@@ -298,7 +342,10 @@ TEST_F(QoCodec, BadArgumentsAreUsageErrors)
         { { "zlib", file }, "qocodec: zlib: expected -c|-d [FILE]\n" },
         { { "zlib", "-c", "-d" }, "qocodec: zlib: choose one of -c and -d\n" },
         { { "zlib", "-c", file, file }, "qocodec: zlib: expected at most one FILE\n" },
-        { { "quicklz", "-d", "--32" }, "qocodec: quicklz: expected -c [--32] [FILE] or -d [FILE]\n" },
+        { { "quicklz", "-d", "--32" }, "qocodec: quicklz: expected -c [--32|--64] [FILE] or -d [FILE]\n" },
+        { { "quicklz", "-d", "--64" }, "qocodec: quicklz: expected -c [--32|--64] [FILE] or -d [FILE]\n" },
+        { { "quicklz", "-c", "--32", "--64" }, "qocodec: quicklz: choose one of --32 and --64\n" },
+        { { "zlib", "-c", "--64" }, "qocodec: zlib: expected -c|-d [FILE]\n" },
         { { "md5", "-c" }, "qocodec: md5: expected [FILE]\n" },
         { { "bphash", "--fast" }, "qocodec: bphash: unknown or repeated option --fast\n" },
         { { "xxtea", "-e", file }, "qocodec: xxtea: expected -e|-d --key-file KEY [FILE]\n" },

@@ -10,6 +10,7 @@
 #include "Xxtea.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -33,9 +34,10 @@ int Emit(const char* command, const std::string& data)
 }
 
 // Qo::QuickLZ::Deflate with the block width chosen rather than native.
-bool QuickLzDeflate(const std::string& data, bool width32, std::string& out)
+bool QuickLzDeflate(const std::string& data, QlzWidth width, std::string& out)
 {
-    if (!width32 || kQlzNativeWidth32) {
+    const bool width32 = width == QlzWidth::kNative ? kQlzNativeWidth32 : width == QlzWidth::k32;
+    if (width32 == kQlzNativeWidth32) {
         out = Qo::QuickLZ::Deflate(data);
         return out.empty() == data.empty();
     }
@@ -44,7 +46,7 @@ bool QuickLzDeflate(const std::string& data, bool width32, std::string& out)
     const unsigned char* in = reinterpret_cast<const unsigned char*>(data.data());
     for (size_t pos = 0; pos < data.size(); pos += kQuickLzChunk) {
         const size_t chunk = std::min(kQuickLzChunk, data.size() - pos);
-        const size_t length = QlzCompressBlock(in + pos, chunk, block.data(), true);
+        const size_t length = QlzCompressBlock(in + pos, chunk, block.data(), width32);
         if (length == 0)
             return false;
         out.append(reinterpret_cast<const char*>(block.data()), length);
@@ -76,7 +78,7 @@ int ZlibCommand(bool compress, const std::string& input)
     return Emit("zlib", Qo::Zlib::Inflate(data));
 }
 
-int QuickLzCommand(bool compress, bool width32, const std::string& input)
+int QuickLzCommand(bool compress, QlzWidth width, const std::string& input)
 {
     std::string data;
     std::string error;
@@ -84,11 +86,11 @@ int QuickLzCommand(bool compress, bool width32, const std::string& input)
         return Fail("quicklz", error);
     if (compress) {
         std::string out;
-        if (!QuickLzDeflate(data, width32, out))
+        if (!QuickLzDeflate(data, width, out))
             return Fail("quicklz", "compression failed");
         return Emit("quicklz", out);
     }
-    size_t promised = 0;
+    uint64_t promised = 0;
     if (!QuickLzBlocksCover(data, promised))
         return Fail("quicklz", "the input is not a sequence of whole QuickLZ blocks");
     const std::string out = Qo::QuickLZ::Inflate(data);

@@ -7,9 +7,12 @@
 
 namespace qocodec {
 
+// The pointer width whose blocks QuickLZ writes: the original library's
+// 32-bit and 64-bit builds write different (equally valid) blocks.
+enum class QlzWidth { kNative, k32, k64 };
+
 int ZlibCommand(bool compress, const std::string& input);
-// width32: write the blocks a 32-bit build of the game writes.
-int QuickLzCommand(bool compress, bool width32, const std::string& input);
+int QuickLzCommand(bool compress, QlzWidth width, const std::string& input);
 int Md5Command(const std::string& input);
 int XxteaCommand(bool encrypt, const std::string& keyFile, const std::string& input);
 int BpHashCommand(const std::string& input);

@@ -35,7 +35,7 @@ bool ZlibStreamComplete(const std::string& data, size_t& trailing)
     return status == Z_STREAM_END;
 }
 
-bool QuickLzBlocksCover(const std::string& data, size_t& decoded)
+bool QuickLzBlocksCover(const std::string& data, uint64_t& decoded)
 {
     decoded = 0;
     const unsigned char* in = reinterpret_cast<const unsigned char*>(data.data());

@@ -4,6 +4,7 @@
 // all of it, so a cut or damaged file is reported instead of written short.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace qocodec {
@@ -13,7 +14,9 @@ namespace qocodec {
 bool ZlibStreamComplete(const std::string& data, size_t& trailing);
 
 // True when `data` is a sequence of QuickLZ block headers that exactly covers
-// it; `decoded` receives the sum of the lengths the headers promise.
-bool QuickLzBlocksCover(const std::string& data, size_t& decoded);
+// it; `decoded` receives the sum of the lengths the headers promise, in 64
+// bits: in a 32-bit size_t a sum past 4 GiB wraps to a length that may match
+// what the decoder gave before it refused a block.
+bool QuickLzBlocksCover(const std::string& data, uint64_t& decoded);
 
 } // namespace qocodec

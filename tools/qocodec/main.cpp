@@ -15,9 +15,11 @@ const char kUsage[]
       "\n"
       "commands:\n"
       "  zlib -c|-d [FILE]               compress to / decompress from a zlib stream\n"
-      "  quicklz -c|-d [--32] [FILE]     compress to / decompress from QuickLZ blocks,\n"
-      "                                  one per 262,144 input bytes; --32 writes the\n"
-      "                                  blocks a 32-bit build writes (any width decodes)\n"
+      "  quicklz -c|-d [--32|--64] [FILE]\n"
+      "                                  compress to / decompress from QuickLZ blocks,\n"
+      "                                  one per 262,144 input bytes, as this build\n"
+      "                                  writes them; --32 / --64 write the blocks of a\n"
+      "                                  32-bit / 64-bit build (any width decodes)\n"
       "  md5 [FILE]                      print the MD5 digest as 32 hex digits\n"
       "  xxtea -e|-d --key-file KEY [FILE]\n"
       "                                  encrypt / decrypt with XXTEA; the key is the bytes\n"
@@ -38,7 +40,8 @@ int Usage(const std::string& problem)
 
 struct Arguments {
     char mode = 0; // 'c', 'd' or 'e', from -c, -d, -e
-    bool width32 = false;
+    qocodec::QlzWidth width = qocodec::QlzWidth::kNative;
+    std::string widthOption; // "--32" or "--64" when given
     bool hasKeyFile = false;
     std::string keyFile;
     std::vector<std::string> files;
@@ -65,7 +68,7 @@ Arguments Parse(int argc, char** argv)
     qotool::OptionScanner scanner(argc, argv, 2,
         { { "-c", qotool::Takes::kNothing }, { "-d", qotool::Takes::kNothing },
             { "-e", qotool::Takes::kNothing }, { "--32", qotool::Takes::kNothing },
-            { "--key-file", qotool::Takes::kNextOrEquals } });
+            { "--64", qotool::Takes::kNothing }, { "--key-file", qotool::Takes::kNextOrEquals } });
     qotool::ScannedArg arg;
     while (scanner.Next(arg)) {
         using Kind = qotool::ScannedArg::Kind;
@@ -74,8 +77,11 @@ Arguments Parse(int argc, char** argv)
             args.files.push_back(arg.text);
         } else if (arg.kind == Kind::kHelp) {
             args.help = true;
-        } else if (arg.kind == Kind::kOption && arg.name == "--32") {
-            args.width32 = true;
+        } else if (arg.kind == Kind::kOption && (arg.name == "--32" || arg.name == "--64")) {
+            if (!args.widthOption.empty() && args.widthOption != arg.name)
+                Note(args, "choose one of " + args.widthOption + " and " + arg.name);
+            args.widthOption = arg.name;
+            args.width = arg.name == "--32" ? qocodec::QlzWidth::k32 : qocodec::QlzWidth::k64;
         } else if (arg.kind == Kind::kOption && !keyFile) { // -c, -d or -e
             if (args.mode && args.mode != arg.name[1])
                 Note(args, "choose one of " + std::string("-") + args.mode + " and " + arg.name);
@@ -121,23 +127,24 @@ int Run(int argc, char** argv)
         return Usage(command + ": expected at most one FILE");
     const std::string input = args.files.empty() ? std::string() : args.files[0];
     const bool keyless = !args.hasKeyFile;
+    const bool widthGiven = !args.widthOption.empty();
     if (command == "zlib") {
-        if (!HasModeOf(args, "cd") || args.width32 || !keyless)
+        if (!HasModeOf(args, "cd") || widthGiven || !keyless)
             return Usage("zlib: expected -c|-d [FILE]");
         return qocodec::ZlibCommand(args.mode == 'c', input);
     }
     if (command == "quicklz") {
-        if (!HasModeOf(args, "cd") || (args.width32 && args.mode != 'c') || !keyless)
-            return Usage("quicklz: expected -c [--32] [FILE] or -d [FILE]");
-        return qocodec::QuickLzCommand(args.mode == 'c', args.width32, input);
+        if (!HasModeOf(args, "cd") || (widthGiven && args.mode != 'c') || !keyless)
+            return Usage("quicklz: expected -c [--32|--64] [FILE] or -d [FILE]");
+        return qocodec::QuickLzCommand(args.mode == 'c', args.width, input);
     }
     if (command == "md5" || command == "bphash") {
-        if (args.mode || args.width32 || !keyless)
+        if (args.mode || widthGiven || !keyless)
             return Usage(command + ": expected [FILE]");
         return command == "md5" ? qocodec::Md5Command(input) : qocodec::BpHashCommand(input);
     }
     if (command == "xxtea") {
-        if (!HasModeOf(args, "ed") || args.width32 || keyless)
+        if (!HasModeOf(args, "ed") || widthGiven || keyless)
             return Usage("xxtea: expected -e|-d --key-file KEY [FILE]");
         return qocodec::XxteaCommand(args.mode == 'e', args.keyFile, input);
     }

@@ -137,10 +137,13 @@ StringT Inflate(const StringT& str)
         QO_ASSERT(pos <= str.size());
         std::size_t blockLength = 0;
         std::size_t decodedLength = 0;
-        if (pos > str.size() || !QlzReadHeader(block, avail, &blockLength, &decodedLength)
-            || decodedLength / kQuickLZMaxRatio > blockLength)
-            break;
+        // A 32-bit build cannot hold every claim a header makes: adding one
+        // to what is decoded could wrap to a shorter string than the block
+        // then writes.
         const std::size_t start = out.size();
+        if (pos > str.size() || !QlzReadHeader(block, avail, &blockLength, &decodedLength)
+            || decodedLength / kQuickLZMaxRatio > blockLength || decodedLength > out.max_size() - start)
+            break;
         out.resize(start + decodedLength);
         if (QlzDecompressBlock(
                 block, blockLength, reinterpret_cast<unsigned char*>(&out[start]), decodedLength)
