@@ -100,17 +100,21 @@ for name in "${wanted[@]}"; do
   [[ " ${names[*]} " == *" $name "* ]] || { echo "test.sh: unknown stage $name (stages: ${names[*]})" >&2; exit 2; }
 done
 
-declare -A outcome=()
+declare -A outcome=() took=()
 running=""
+began=$SECONDS
 
 # Also runs when a stage stops the script through `set -e`: the stage that was
 # running is the one that failed.
 summary() {
   local status=$?
-  [ -z "$running" ] || outcome[$running]=failed
+  if [ -n "$running" ]; then
+    outcome[$running]=failed
+    took[$running]=$((SECONDS - began))
+  fi
   echo "== stages"
   for name in "${names[@]}"; do
-    printf '%-7s %s\n' "$name" "${outcome[$name]:-skipped}"
+    printf '%-7s %s%s\n' "$name" "${outcome[$name]:-skipped}" "${took[$name]:+ (${took[$name]} s)}"
   done
   exit "$status"
 }
@@ -122,7 +126,9 @@ for line in "${stages[@]}"; do
   [[ " ${wanted[*]} " == *" $name "* ]] || continue
   running=$name
   echo "== $name: $title"
+  began=$SECONDS
   "stage_$name"
+  took[$name]=$((SECONDS - began))
   outcome[$name]=passed
   running=""
 done
