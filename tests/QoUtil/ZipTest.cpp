@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 #include "ProgramRun.h"
 #include "QoZip.h"
+#include "QuickLzClaim.h"
 #include "TempDir.h"
 
 #include <cstdint>
@@ -323,20 +324,6 @@ TEST(QuickLZ, StopsAtTheFirstDamagedBlockWithWhatCameBefore)
     }
 }
 
-// A compressed block of `length` bytes claiming `decoded` bytes, whose body
-// stops the decoder at once (its first item names an unfilled table slot).
-std::string BlockClaiming(std::uint32_t length, std::uint32_t decoded)
-{
-    std::string block(length, '\0');
-    block[0] = '\x47';
-    for (int i = 0; i < 4; ++i) {
-        block[1 + i] = static_cast<char>(length >> (8 * i));
-        block[5 + i] = static_cast<char>(decoded >> (8 * i));
-    }
-    block.replace(9, 6, std::string("\x01\0\0\x80\x11\0", 6));
-    return block;
-}
-
 // Claims of 2 GiB and more, within what the block-to-data ratio allows: a
 // 32-bit build cannot hold them in a string, and adding them to what is
 // already decoded wraps its size_t to a shorter result.
@@ -357,7 +344,7 @@ TEST(QuickLZ, StopsBeforeAClaimNoStringCanHold)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string claim = BlockClaiming(c.decoded / 256 + 1, c.decoded);
+        const std::string claim = QuickLzBlockClaiming(c.decoded / 256 + 1, c.decoded);
         EXPECT_EQ(first, Qo::QuickLZ::Inflate(packed + claim));
         EXPECT_EQ("", Qo::QuickLZ::Inflate(claim));
     }

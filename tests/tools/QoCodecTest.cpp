@@ -2,6 +2,7 @@
 // implementations, and its refusals.
 
 #include "QoPackFixture.h"
+#include "QuickLzClaim.h"
 #include "TempDir.h"
 
 #include <cstdint>
@@ -285,20 +286,6 @@ TEST_F(QoCodec, DamagedInputFailsWithoutOutput)
     }
 }
 
-// A compressed block of `length` bytes claiming `decoded` bytes, whose body
-// stops the decoder at once (its first item names an unfilled table slot).
-std::string BlockClaiming(uint32_t length, uint32_t decoded)
-{
-    std::string block(length, '\0');
-    block[0] = '\x47';
-    for (int i = 0; i < 4; ++i) {
-        block[1 + i] = static_cast<char>(length >> (8 * i));
-        block[5 + i] = static_cast<char>(decoded >> (8 * i));
-    }
-    block.replace(9, 6, std::string("\x01\0\0\x80\x11\0", 6));
-    return block;
-}
-
 // Two claims of 2 GiB after a good block promise 2^32 bytes more than it
 // holds: a sum kept in a 32-bit size_t comes back to the good block's length.
 TEST_F(QoCodec, QuickLzClaimsBeyond32BitsAreDamage)
@@ -307,7 +294,7 @@ TEST_F(QoCodec, QuickLzClaimsBeyond32BitsAreDamage)
         GTEST_SKIP() << "a 64-bit build would allocate the first 2 GiB claim before refusing it";
     const std::string good = RunQoCodec({ "quicklz", "-c", Put("input", std::string(1000, 'q')) }).out;
     ASSERT_FALSE(good.empty());
-    const std::string claim = BlockClaiming(0x800001, 0x80000000u);
+    const std::string claim = QuickLzBlockClaiming(0x800001, 0x80000000u);
     const ProgramRun run = RunQoCodec({ "quicklz", "-d", Put("damaged", good + claim + claim) });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
