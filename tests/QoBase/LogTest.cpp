@@ -2,6 +2,7 @@
 #include "QoLog.h"
 #include "SourceLine.h"
 #include "TempDir.h"
+#include "ZoneScope.h"
 
 #include <algorithm>
 #include <android/log.h>
@@ -137,34 +138,6 @@ long long WallSeconds()
         std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
-
-// Sets the time zone while it lives and restores the one before.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone)
-    {
-        if (const char* previous = std::getenv("TZ")) {
-            m_hadZone = true;
-            m_previous = previous;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_hadZone)
-            setenv("TZ", m_previous.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ZoneScope(const ZoneScope&) = delete;
-    ZoneScope& operator=(const ZoneScope&) = delete;
-
-private:
-    bool m_hadZone = false;
-    std::string m_previous;
-};
 
 class LogTest : public ::testing::Test {
 protected:

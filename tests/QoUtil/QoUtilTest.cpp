@@ -7,6 +7,7 @@
 #include "SourceLine.h"
 #include "TEvent.h"
 #include "TestResolver.h"
+#include "ZoneScope.h"
 
 #include <arpa/inet.h>
 #include <cstdlib>
@@ -49,32 +50,6 @@ protected:
     void TearDown() override { CQoUtil::ReleaseSingleton(); }
 
     CQoUtil* m_util = nullptr;
-};
-
-// Sets the time zone for one test and restores the one before.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone)
-    {
-        const char* previous = std::getenv("TZ");
-        m_hadZone = previous != nullptr;
-        if (previous)
-            m_previous = previous;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZone()
-    {
-        if (m_hadZone)
-            setenv("TZ", m_previous.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_hadZone = false;
-    std::string m_previous;
 };
 
 uint32_t FakeClock()
@@ -214,7 +189,7 @@ TEST(CQoUtilParseTime, SplitsLocalTime)
         + " line of QoUtil/src/QoUtil*";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.seconds));
-        TimeZone zone(c.zone);
+        ZoneScope zone(c.zone);
         LogCapture log;
         const S_QODATE untouched = { -1, -1, -1, -1, -1, -1 };
         S_QODATE date = untouched;
