@@ -58,7 +58,9 @@ if [ ! -f "$extra/usr/lib/libtolua++5.1.a" ]; then
   : > "$log"
   download=$(mktemp -d)
   chmod 755 "$download"
-  { (cd "$download" && apt-get -q download libtolua++5.1-dev:armhf) \
+  # The package lists may have been cleaned since the install: fetch them once more then.
+  { (cd "$download" && { apt-get -q download libtolua++5.1-dev:armhf \
+      || { "${apt[@]}" update && apt-get -q download libtolua++5.1-dev:armhf; }; }) \
       && mkdir -p "$extra" && dpkg-deb -x "$download"/libtolua++5.1-dev_*_armhf.deb "$extra"; } >> "$log" 2>&1 \
     || { rm -rf "$download"; fail "unpacking tolua++ for armhf"; }
   rm -rf "$download"
