@@ -22,6 +22,9 @@ TARGETS = [
     ("runtime/QoBase", "QoBase", 1),
     ("runtime/QoPackage", "QoPackage", 2),
     ("platform/engine", "qo_engine", 3),
+    # The script engine and the Java bridge build on the core, never it on them.
+    ("platform/engine/script", "qo_engine_script", 3.5),
+    ("platform/engine/jni", "qo_engine_jni", 3.5),
     ("runtime/QoUtil", "QoUtil", 4),
     ("runtime/LuaModules", "LuaModules", 5),
     ("runtime/EnvConfig", "EnvConfig", 6),

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  librapidxml-dev zlib1g-dev
+  librapidxml-dev zlib1g-dev libpng-dev
   liblua5.1-0-dev lua5.1 libtolua++5.1-dev
   libminizip-dev zip python3
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -17,7 +17,7 @@ packages=(
   lua-cjson-dev lua-lpeg-dev lua-bitop-dev lua-socket-dev
   openjdk-17-jdk-headless
   crossbuild-essential-armhf qemu-user file
-  zlib1g-dev:armhf libminizip-dev:armhf liblua5.1-0-dev:armhf
+  zlib1g-dev:armhf libpng-dev:armhf libminizip-dev:armhf liblua5.1-0-dev:armhf
   lua-cjson-dev:armhf lua-lpeg-dev:armhf lua-bitop-dev:armhf lua-socket-dev:armhf
   libgtest-dev:armhf libgmock-dev:armhf
 )
