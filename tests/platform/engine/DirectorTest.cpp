@@ -1,48 +1,144 @@
 #include "engine/Director.h"
 
-#include "TempDir.h"
+#include "engine/AutoreleasePool.h"
+#include "engine/FileUtils.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <png.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A scene node that notes its visits and its destruction.
-class TracingNode : public engine::Node {
+// A node or scene that notes its visits, cleanups and destruction.
+template <typename Base> class Traced : public Base {
 public:
-    TracingNode(std::vector<std::string>* trace, std::string name)
-        : m_trace(trace)
-        , m_name(std::move(name))
+    static Traced* create(std::vector<std::string>* trace, const std::string& name)
     {
+        auto* object = new Traced(trace, name);
+        object->autorelease();
+        return object;
     }
-    ~TracingNode() override { m_trace->push_back("delete " + m_name); }
+    // Runs inside the visit, before the children's.
+    std::function<void()> onVisit;
+    std::function<void()> onDestroy;
+
     void visit() override
     {
         m_trace->push_back("visit " + m_name);
-        engine::Node::visit();
+        if (onVisit)
+            onVisit();
+        Base::visit();
+    }
+    void cleanup() override
+    {
+        m_trace->push_back("cleanup " + m_name);
+        Base::cleanup();
+    }
+
+protected:
+    ~Traced() override
+    {
+        m_trace->push_back("delete " + m_name);
+        if (onDestroy)
+            onDestroy();
     }
 
 private:
+    Traced(std::vector<std::string>* trace, const std::string& name)
+        : m_trace(trace)
+        , m_name(name)
+    {
+    }
     std::vector<std::string>* m_trace;
     std::string m_name;
 };
+using TracedScene = Traced<engine::Scene>;
+using TracedNode = Traced<engine::Node>;
 
-engine::Scene* SceneWith(std::vector<std::string>* trace, const std::string& name)
+// A `width` x `height` RGBA PNG, written by libpng.
+std::string PngBytes(unsigned width, unsigned height)
 {
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(new TracingNode(trace, name));
-    return scene;
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    const std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4, 0x7f);
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
+        return std::string();
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&image, &bytes[0], &size, 0, pixels.data(), 0, nullptr))
+        return std::string();
+    bytes.resize(size);
+    return bytes;
 }
 
+// Files the engine reads, answered from memory.
+class MemoryFiles final : public engine::FileUtilsDelegate {
+public:
+    std::map<std::string, std::string> files;
+
+    const char* fullPathForFilename(const char* path) override { return path; }
+    bool isFileExist(const char* path) override { return files.count(path) != 0; }
+    unsigned char* getFileData(const char* path, const char*, unsigned long* size) override
+    {
+        const auto found = files.find(path);
+        if (found == files.end())
+            return nullptr;
+        auto* bytes = new unsigned char[found->second.size()];
+        std::memcpy(bytes, found->second.data(), found->second.size());
+        *size = found->second.size();
+        return bytes;
+    }
+};
+
+// Starts and ends without a director, with an empty pool and nothing alive.
 class Director : public ::testing::Test {
 protected:
-    void SetUp() override { engine::Director::destroyInstance(); }
-    void TearDown() override { engine::Director::destroyInstance(); }
+    void SetUp() override
+    {
+        engine::Director::destroyInstance();
+        engine::AutoreleasePool::getInstance()->clear();
+        ASSERT_EQ(engine::Ref::getLiveCount(), 0u);
+        files.files["a.png"] = PngBytes(2, 2);
+        files.files["b.png"] = PngBytes(4, 1);
+        engine::FileUtils::getInstance()->setDelegate(&files);
+    }
+    void TearDown() override
+    {
+        engine::Director::destroyInstance();
+        engine::FileUtils::getInstance()->setDelegate(nullptr);
+        EXPECT_EQ(engine::Ref::getLiveCount(), 0u);
+    }
 
-    // Outlives TearDown, which deletes the running scene.
+    // A scene with one child; the scene's name is `name`, the child's
+    // `name` + " child".
+    TracedScene* SceneWith(const std::string& name)
+    {
+        TracedScene* scene = TracedScene::create(&trace, name);
+        scene->addChild(TracedNode::create(&trace, name + " child"));
+        return scene;
+    }
+
+    // Outlives TearDown, which destroys the running scene.
     std::vector<std::string> trace;
+    MemoryFiles files;
 };
+
+// Releases `object` when the last copy goes: lets a callback own a reference.
+std::shared_ptr<engine::Ref> Holding(engine::Ref* object)
+{
+    object->retain();
+    return std::shared_ptr<engine::Ref>(object, [](engine::Ref* held) { held->release(); });
+}
 
 } // namespace
 
@@ -55,11 +151,14 @@ TEST_F(Director, IsCreatedOnFirstUseAndDestroyedWithItsSceneAndView)
     EXPECT_EQ(engine::Director::getInstance(), director);
 
     director->setOpenGLView(new engine::GLView("view"));
-    director->runWithScene(SceneWith(&trace, "scene"));
+    director->runWithScene(SceneWith("scene"));
     engine::Director::destroyInstance();
 
     EXPECT_FALSE(engine::Director::hasInstance());
-    EXPECT_EQ(trace, (std::vector<std::string> { "delete scene" }));
+    EXPECT_EQ(trace,
+        (std::vector<std::string> {
+            "cleanup scene", "cleanup scene child", "delete scene", "delete scene child" }));
+    EXPECT_EQ(engine::Ref::getLiveCount(), 0u);
     // A new director starts afresh.
     EXPECT_EQ(engine::Director::getInstance()->getRunningScene(), nullptr);
     EXPECT_EQ(engine::Director::getInstance()->getOpenGLView(), nullptr);
@@ -100,60 +199,120 @@ TEST_F(Director, WinSizeIsTheDesignResolutionOnceSet)
     EXPECT_FLOAT_EQ(director->getWinSize().height, 960);
 }
 
-TEST_F(Director, RunWithSceneReplacesAndDeletesTheRunningScene)
+TEST_F(Director, TheRunningSceneIsRetained)
 {
     engine::Director* director = engine::Director::getInstance();
-    engine::Scene* first = SceneWith(&trace, "first");
-    director->runWithScene(first);
-    director->runWithScene(first);
-    EXPECT_TRUE(trace.empty());
+    TracedScene* scene = SceneWith("first");
+    director->runWithScene(scene);
+    EXPECT_EQ(scene->getReferenceCount(), 2u);
+    // The same scene again, or none: nothing changes.
+    director->runWithScene(scene);
+    director->replaceScene(scene);
+    director->runWithScene(nullptr);
+    EXPECT_EQ(scene->getReferenceCount(), 2u);
+    EXPECT_EQ(director->getRunningScene(), scene);
 
-    engine::Scene* second = SceneWith(&trace, "second");
-    director->runWithScene(second);
-    EXPECT_EQ(director->getRunningScene(), second);
-    EXPECT_EQ(trace, (std::vector<std::string> { "delete first" }));
-
-    trace.clear();
     director->mainLoop();
-    EXPECT_EQ(trace, (std::vector<std::string> { "visit second" }));
+    EXPECT_EQ(scene->getReferenceCount(), 1u);
+    EXPECT_EQ(trace, (std::vector<std::string> { "visit first", "visit first child" }));
 }
 
-TEST_F(Director, MainLoopTicksLoadsThenVisitsTheScene)
+TEST_F(Director, TheOldSceneIsCleanedUpThenReleased)
 {
-    TempDir dir;
-    ASSERT_TRUE(WriteFileText(dir / "a.png", "aaa"));
+    struct Case {
+        const char* name;
+        // Whether a frame drains the pool before the replacement, leaving the
+        // director the old scene's only holder.
+        bool drainedFirst;
+        std::vector<std::string> atReplace;
+        std::vector<std::string> atNextFrame;
+    };
+    const Case cases[] = {
+        { "held by the director only", true,
+            { "cleanup first", "cleanup first child", "delete first", "delete first child" },
+            { "visit second", "visit second child" } },
+        { "still in the pool", false, { "cleanup first", "cleanup first child" },
+            { "visit second", "visit second child", "delete first", "delete first child" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int runs = 0;
+        engine::Director* director = engine::Director::getInstance();
+        TracedScene* first = SceneWith("first");
+        director->runWithScene(first);
+        first->getChildren()[0]->schedule([&](float) { ++runs; });
+        if (c.drainedFirst)
+            director->mainLoop();
+        const int runsBefore = runs;
+        trace.clear();
+
+        TracedScene* second = SceneWith("second");
+        director->replaceScene(second);
+        EXPECT_EQ(trace, c.atReplace);
+        EXPECT_EQ(director->getRunningScene(), second);
+
+        trace.clear();
+        director->mainLoop();
+        EXPECT_EQ(trace, c.atNextFrame);
+        EXPECT_EQ(runs, runsBefore);
+        engine::Director::destroyInstance();
+    }
+}
+
+TEST_F(Director, ASceneReplacedDuringItsVisitLivesToTheEndOfIt)
+{
+    engine::Director* director = engine::Director::getInstance();
+    TracedScene* first = TracedScene::create(&trace, "first");
+    director->runWithScene(first);
+    director->mainLoop();
+    TracedScene* second = TracedScene::create(&trace, "second");
+    first->onVisit = [&] {
+        director->replaceScene(second);
+        trace.push_back("replaced");
+    };
+    trace.clear();
+
+    director->mainLoop();
+
+    EXPECT_EQ(
+        trace, (std::vector<std::string> { "visit first", "cleanup first", "replaced", "delete first" }));
+    EXPECT_EQ(director->getRunningScene(), second);
+}
+
+TEST_F(Director, MainLoopTicksLoadsVisitsThenDrains)
+{
     std::vector<float> deltas;
     engine::Director* director = engine::Director::getInstance();
     director->setAnimationInterval(1.0 / 60);
-    engine::Scene* scene = SceneWith(&trace, "node");
+    TracedScene* scene = SceneWith("scene");
     director->runWithScene(scene);
+    director->mainLoop();
+    trace.clear();
     director->getScheduler()->schedule([&](float dt) {
         deltas.push_back(dt);
         trace.push_back("tick");
+        TracedNode::create(&trace, "temporary");
     });
-    director->getTextureCache()->addImageAsync(dir / "a.png",
-        [&](engine::Texture* texture) { trace.push_back(texture ? "loaded" : "load failed"); });
+    director->getTextureCache()->addImageAsync(
+        "a.png", [&](engine::Texture2D* texture) { trace.push_back(texture ? "loaded" : "load failed"); });
 
     director->mainLoop();
 
-    EXPECT_EQ(trace, (std::vector<std::string> { "tick", "loaded", "visit node" }));
+    EXPECT_EQ(trace,
+        (std::vector<std::string> {
+            "tick", "loaded", "visit scene", "visit scene child", "delete temporary" }));
     EXPECT_EQ(deltas, (std::vector<float> { 1.0f / 60 }));
-    EXPECT_EQ(director->getScheduler()->getTickCount(), 1u);
+    EXPECT_EQ(director->getScheduler()->getTickCount(), 2u);
     EXPECT_EQ(director->getTextureCache()->getPendingAsyncCount(), 0u);
-    EXPECT_NE(director->getTextureCache()->getTextureForKey(dir / "a.png"), nullptr);
-    EXPECT_EQ(scene->getVisitCount(), 1u);
-    EXPECT_EQ(director->getTotalFrames(), 1u);
-
-    director->mainLoop();
+    EXPECT_NE(director->getTextureCache()->getTextureForKey("a.png"), nullptr);
     EXPECT_EQ(scene->getVisitCount(), 2u);
     EXPECT_EQ(scene->getChildren()[0]->getVisitCount(), 2u);
     EXPECT_EQ(director->getTotalFrames(), 2u);
+    EXPECT_EQ(engine::AutoreleasePool::getInstance()->getObjectCount(), 0u);
 }
 
-TEST_F(Director, NothingTicksOrDrawsWhilePaused)
+TEST_F(Director, WhilePausedNothingTicksOrDrawsButThePoolDrains)
 {
-    TempDir dir;
-    ASSERT_TRUE(WriteFileText(dir / "a.png", "aaa"));
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* scene = engine::Scene::create();
     director->runWithScene(scene);
@@ -163,8 +322,10 @@ TEST_F(Director, NothingTicksOrDrawsWhilePaused)
 
     director->pause();
     EXPECT_TRUE(director->isPaused());
-    director->getTextureCache()->addImageAsync(dir / "a.png", [&](engine::Texture*) { ++loads; });
+    director->getTextureCache()->addImageAsync("a.png", [&](engine::Texture2D*) { ++loads; });
+    TracedNode::create(&trace, "made while paused");
     director->mainLoop();
+    EXPECT_EQ(trace, (std::vector<std::string> { "delete made while paused" }));
     director->mainLoop();
     EXPECT_EQ(ticks, 1);
     EXPECT_EQ(loads, 0);
@@ -191,18 +352,58 @@ TEST_F(Director, MainLoopWithoutASceneStillTicksAndCounts)
 
 TEST_F(Director, PurgeEmptiesTheTextureAndFrameCaches)
 {
-    TempDir dir;
-    ASSERT_TRUE(WriteFileText(dir / "a.png", "aaa"));
-    ASSERT_TRUE(WriteFileText(dir / "b.png", "bbb"));
     engine::Director* director = engine::Director::getInstance();
-    ASSERT_NE(director->getTextureCache()->addImage(dir / "a.png"), nullptr);
-    ASSERT_NE(director->getTextureCache()->addImage(dir / "b.png"), nullptr);
-    director->getSpriteFrameCache()->addSpriteFrame("a_01", dir / "a.png");
+    engine::Texture2D* texture = director->getTextureCache()->addImage("a.png");
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(director->getTextureCache()->addImage("b.png"), nullptr);
+    engine::SpriteFrame* frame = engine::SpriteFrame::create(
+        texture, engine::Rect(0, 0, 1, 1), false, engine::Vec2(), engine::Size(1, 1));
+    ASSERT_NE(frame, nullptr);
+    director->getSpriteFrameCache()->addSpriteFrame(frame, "a_01");
 
     director->purgeCachedData();
 
     EXPECT_EQ(director->getTextureCache()->getTextureCount(), 0u);
-    EXPECT_EQ(director->getTextureCache()->getTextureForKey(dir / "a.png"), nullptr);
+    EXPECT_EQ(director->getTextureCache()->getTextureForKey("a.png"), nullptr);
     EXPECT_EQ(director->getSpriteFrameCache()->getSpriteFrameCount(), 0u);
     EXPECT_FALSE(director->getSpriteFrameCache()->hasSpriteFrame("a_01"));
+}
+
+TEST_F(Director, DestroyInstanceLeavesNothingAlive)
+{
+    engine::Director* director = engine::Director::getInstance();
+    director->setOpenGLView(new engine::GLView("view"));
+    TracedScene* scene = SceneWith("scene");
+    engine::Node* branch = TracedNode::create(&trace, "branch");
+    scene->addChild(branch);
+    branch->addChild(TracedNode::create(&trace, "leaf"));
+    director->runWithScene(scene);
+
+    // Callbacks, a queued load and the caches each hold objects.
+    branch->schedule([held = Holding(TracedNode::create(&trace, "held by node"))](float) {});
+    director->getScheduler()->schedule(
+        [held = Holding(TracedNode::create(&trace, "held by callback"))](float) {});
+    director->mainLoop();
+    director->getTextureCache()->addImageAsync(
+        "b.png", [held = Holding(TracedNode::create(&trace, "held by load"))](engine::Texture2D*) {});
+    engine::Texture2D* texture = director->getTextureCache()->addImage("a.png");
+    ASSERT_NE(texture, nullptr);
+    director->getSpriteFrameCache()->addSpriteFrame(
+        engine::SpriteFrame::create(
+            texture, engine::Rect(0, 0, 2, 2), false, engine::Vec2(), engine::Size(2, 2)),
+        "a_01");
+    // Made this frame: still in the pool. Its destruction makes another.
+    TracedNode::create(&trace, "undrained")->onDestroy
+        = [this] { TracedNode::create(&trace, "made by a drain"); };
+    EXPECT_GT(engine::Ref::getLiveCount(), 8u);
+    trace.clear();
+
+    engine::Director::destroyInstance();
+
+    EXPECT_EQ(engine::Ref::getLiveCount(), 0u);
+    EXPECT_EQ(engine::AutoreleasePool::getInstance()->getObjectCount(), 0u);
+    for (const char* name : { "scene", "scene child", "branch", "leaf", "held by node", "held by callback",
+             "held by load", "undrained", "made by a drain" }) {
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), std::string("delete ") + name), 1) << name;
+    }
 }

@@ -1,8 +1,35 @@
 #include "engine/Scheduler.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Runs `action` when destroyed: stands for what a callback owns (the script
+// engine's callbacks free a Lua handler that way).
+class OnDestroy {
+public:
+    explicit OnDestroy(std::function<void()> action)
+        : m_action(std::move(action))
+    {
+    }
+    ~OnDestroy()
+    {
+        if (m_action)
+            m_action();
+    }
+    OnDestroy(const OnDestroy&) = delete;
+    OnDestroy& operator=(const OnDestroy&) = delete;
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
 
 TEST(Scheduler, UpdateCallsEveryCallbackWithDeltaAndCountsTicks)
 {
@@ -130,4 +157,150 @@ TEST(Scheduler, AnEmptyCallbackIsNotScheduled)
     EXPECT_EQ(scheduler.getScheduledCount(), 0u);
     scheduler.update(1);
     EXPECT_EQ(scheduler.getTickCount(), 1u);
+}
+
+TEST(Scheduler, APausedTargetSkipsTicksUntilResumed)
+{
+    engine::Scheduler scheduler;
+    int hero = 0, enemy = 0, loose = 0;
+    const int heroTarget = 0, enemyTarget = 0;
+    scheduler.schedule([&](float) { ++hero; }, &heroTarget);
+    scheduler.schedule([&](float) { ++enemy; }, &enemyTarget);
+    scheduler.schedule([&](float) { ++loose; });
+
+    scheduler.pauseTarget(&heroTarget);
+    scheduler.pauseTarget(&heroTarget);
+    // Null is no target: the untargeted callback keeps running.
+    scheduler.pauseTarget(nullptr);
+    EXPECT_TRUE(scheduler.isTargetPaused(&heroTarget));
+    EXPECT_FALSE(scheduler.isTargetPaused(&enemyTarget));
+    EXPECT_FALSE(scheduler.isTargetPaused(nullptr));
+    scheduler.update(1);
+    scheduler.update(1);
+    EXPECT_EQ(hero, 0);
+    EXPECT_EQ(enemy, 2);
+    EXPECT_EQ(loose, 2);
+    // Paused callbacks are still scheduled.
+    EXPECT_EQ(scheduler.getScheduledCount(&heroTarget), 1u);
+    EXPECT_EQ(scheduler.getScheduledCount(), 3u);
+
+    // Paused twice, resumed once: a pause is a state, not a count.
+    scheduler.resumeTarget(&heroTarget);
+    EXPECT_FALSE(scheduler.isTargetPaused(&heroTarget));
+    scheduler.update(1);
+    EXPECT_EQ(hero, 1);
+    EXPECT_EQ(enemy, 3);
+}
+
+TEST(Scheduler, ACallbackScheduledForAPausedTargetStartsPaused)
+{
+    engine::Scheduler scheduler;
+    const int target = 0;
+    int runs = 0;
+    scheduler.pauseTarget(&target);
+    scheduler.schedule([&](float) { ++runs; }, &target);
+    scheduler.update(1);
+    EXPECT_EQ(runs, 0);
+
+    scheduler.resumeTarget(&target);
+    scheduler.update(1);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(Scheduler, UnschedulingATargetTakesOnlyItsCallbacksAndForgetsItsPause)
+{
+    engine::Scheduler scheduler;
+    const int gone = 0, kept = 0;
+    int goneRuns = 0, keptRuns = 0, looseRuns = 0;
+    scheduler.schedule([&](float) { ++goneRuns; }, &gone);
+    scheduler.schedule([&](float) { ++goneRuns; }, &gone);
+    scheduler.schedule([&](float) { ++keptRuns; }, &kept);
+    scheduler.schedule([&](float) { ++looseRuns; });
+    EXPECT_EQ(scheduler.getScheduledCount(&gone), 2u);
+    EXPECT_EQ(scheduler.getScheduledCount(nullptr), 0u);
+    scheduler.pauseTarget(&gone);
+
+    scheduler.unscheduleAllForTarget(&gone);
+    scheduler.unscheduleAllForTarget(nullptr);
+    scheduler.update(1);
+
+    EXPECT_EQ(goneRuns, 0);
+    EXPECT_EQ(keptRuns, 1);
+    EXPECT_EQ(looseRuns, 1);
+    EXPECT_EQ(scheduler.getScheduledCount(&gone), 0u);
+    EXPECT_EQ(scheduler.getScheduledCount(), 2u);
+    // Another object made at the same address starts unpaused.
+    EXPECT_FALSE(scheduler.isTargetPaused(&gone));
+    scheduler.schedule([&](float) { ++goneRuns; }, &gone);
+    scheduler.update(1);
+    EXPECT_EQ(goneRuns, 1);
+
+    scheduler.pauseTarget(&kept);
+    scheduler.unscheduleAll();
+    EXPECT_FALSE(scheduler.isTargetPaused(&kept));
+}
+
+TEST(Scheduler, AnUnscheduledCallbackIsDestroyedOnceNoTickRunsIt)
+{
+    engine::Scheduler scheduler;
+    bool selfDestroyed = false, otherDestroyed = false, aliveAfterUnschedule = false;
+    int selfId = 0, otherId = 0;
+    auto selfOwned = std::make_shared<OnDestroy>([&] { selfDestroyed = true; });
+    auto otherOwned = std::make_shared<OnDestroy>([&] { otherDestroyed = true; });
+    selfId = scheduler.schedule([&, selfOwned](float) {
+        scheduler.unschedule(selfId);
+        scheduler.unschedule(otherId);
+        aliveAfterUnschedule = !selfDestroyed;
+    });
+    otherId = scheduler.schedule([otherOwned](float) {});
+    selfOwned.reset();
+    otherOwned.reset();
+
+    scheduler.update(1);
+    EXPECT_TRUE(aliveAfterUnschedule);
+    EXPECT_TRUE(selfDestroyed);
+    EXPECT_TRUE(otherDestroyed);
+
+    // Outside a tick it goes at once.
+    bool destroyed = false;
+    auto owned = std::make_shared<OnDestroy>([&] { destroyed = true; });
+    const int id = scheduler.schedule([owned](float) {});
+    owned.reset();
+    EXPECT_FALSE(destroyed);
+    scheduler.unschedule(id);
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(Scheduler, ACallbacksDestructionMayChangeTheSchedule)
+{
+    engine::Scheduler scheduler;
+    int later = 0, laterId = 0;
+    laterId = scheduler.schedule([&](float) { ++later; });
+    auto owned = std::make_shared<OnDestroy>([&] {
+        scheduler.unschedule(laterId);
+        for (int i = 0; i < 32; ++i)
+            scheduler.schedule([&](float) { ++later; });
+    });
+    const int id = scheduler.schedule([owned](float) {});
+    owned.reset();
+
+    scheduler.unschedule(id);
+
+    EXPECT_EQ(scheduler.getScheduledCount(), 32u);
+    scheduler.update(1);
+    EXPECT_EQ(later, 32);
+}
+
+TEST(Scheduler, ACallbackThatThrowsLeavesTheScheduleWorking)
+{
+    engine::Scheduler scheduler;
+    bool destroyed = false;
+    auto owned = std::make_shared<OnDestroy>([&] { destroyed = true; });
+    const int id = scheduler.schedule([owned](float) { throw std::runtime_error("frame failed"); });
+    owned.reset();
+    EXPECT_THROW(scheduler.update(1), std::runtime_error);
+
+    scheduler.unschedule(id);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(scheduler.getScheduledCount(), 0u);
 }

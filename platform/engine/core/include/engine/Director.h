@@ -5,6 +5,7 @@
 #include "engine/GLView.h"
 #include "engine/Node.h"
 #include "engine/Scheduler.h"
+#include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
 
 #include <cstdint>
@@ -19,7 +20,8 @@ public:
     static Director* getInstance();
     // Whether the director exists, without creating it.
     static bool hasInstance();
-    // Destroys the director with its view, scene and caches.
+    // Destroys the director: releases its scene and caches, drains the
+    // autorelease pool, deletes its view.
     static void destroyInstance();
 
     void setProjection(Projection projection) { m_projection = projection; }
@@ -33,13 +35,17 @@ public:
     // The design resolution once a view has one, else the view's frame size.
     Size getWinSize() const;
 
-    // Takes ownership of the scene, replacing (and deleting) the running one.
+    // Retains `scene` and makes it the running scene, releasing the one that
+    // ran (with its cleanup). Null is ignored. replaceScene does the same
+    // (there are no transitions).
     void runWithScene(Scene* scene);
+    void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return m_scene; }
 
     // One frame: unless paused, a scheduler tick with the animation interval as
     // delta time, then the queued texture loads finish (their callbacks run),
     // then a visit of the running scene. Paused: nothing is ticked or drawn.
+    // Paused or not, the autorelease pool is drained last.
     void mainLoop();
     void pause() { m_paused = true; }
     void resume() { m_paused = false; }

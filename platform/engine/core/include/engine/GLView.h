@@ -2,20 +2,11 @@
 // The GL view: the frame size the host's surface has and the design resolution
 // the game lays itself out in.
 
+#include "engine/Geometry.h"
+
 #include <string>
 
 namespace engine {
-
-struct Size {
-    float width = 0;
-    float height = 0;
-    Size() = default;
-    Size(float w, float h)
-        : width(w)
-        , height(h)
-    {
-    }
-};
 
 enum class ResolutionPolicy {
     EXACT_FIT,

@@ -1,5 +1,7 @@
 #include "engine/Director.h"
 
+#include "engine/AutoreleasePool.h"
+
 namespace engine {
 
 namespace {
@@ -24,13 +26,28 @@ bool Director::hasInstance()
 
 void Director::destroyInstance()
 {
+    // The instance stays reachable while it goes: the nodes it destroys
+    // unschedule themselves from its scheduler.
     delete s_director;
     s_director = nullptr;
 }
 
 Director::~Director()
 {
-    delete m_scene;
+    if (Scene* scene = m_scene) {
+        m_scene = nullptr;
+        scene->cleanup();
+        scene->release();
+    }
+    // Callbacks and queued loads may hold objects; they go before the drain.
+    m_scheduler.unscheduleAll();
+    m_textures.unbindAllImageAsync();
+    m_textures.removeAllTextures();
+    m_frameCache.removeSpriteFrames();
+    // A destructor run by a drain may autorelease again.
+    AutoreleasePool* pool = AutoreleasePool::getInstance();
+    while (pool->getObjectCount() > 0)
+        pool->clear();
     delete m_view;
 }
 
@@ -54,21 +71,36 @@ Size Director::getWinSize() const
 
 void Director::runWithScene(Scene* scene)
 {
-    if (scene == m_scene)
+    if (!scene || scene == m_scene)
         return;
-    delete m_scene;
+    scene->retain();
+    Scene* previous = m_scene;
     m_scene = scene;
+    if (previous) {
+        previous->cleanup();
+        previous->release();
+    }
+}
+
+void Director::replaceScene(Scene* scene)
+{
+    runWithScene(scene);
 }
 
 void Director::mainLoop()
 {
-    if (m_paused)
-        return;
-    m_scheduler.update(static_cast<float>(m_animationInterval));
-    m_textures.processAsyncLoads();
-    if (m_scene)
-        m_scene->visit();
-    ++m_frames;
+    if (!m_paused) {
+        m_scheduler.update(static_cast<float>(m_animationInterval));
+        m_textures.processAsyncLoads();
+        if (Scene* scene = m_scene) {
+            // Held through its visit, which may replace it.
+            scene->retain();
+            scene->visit();
+            scene->release();
+        }
+        ++m_frames;
+    }
+    AutoreleasePool::getInstance()->clear();
 }
 
 void Director::purgeCachedData()
