@@ -1,116 +1,301 @@
 #include "engine/TextureCache.h"
 
 #include "EngineLogRecorder.h"
-#include "TempDir.h"
+#include "MountedRes.h"
+#include "PngWriter.h"
+#include "QoPackFixture.h"
+#include "engine/AutoreleasePool.h"
+#include "engine/FileUtils.h"
 
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string Text(const engine::Texture* texture)
+using engine::Texture2D;
+using Bytes = std::vector<unsigned char>;
+
+struct TestImage {
+    int width;
+    int height;
+    Bytes rgba;
+    std::string png;
+};
+
+TestImage MakeImage(int width, int height, unsigned seed)
 {
-    return texture ? std::string(texture->bytes.begin(), texture->bytes.end()) : std::string("<null>");
+    TestImage image { width, height, Bytes(static_cast<size_t>(width * height * 4)), std::string() };
+    for (size_t n = 0; n < image.rgba.size(); ++n)
+        image.rgba[n] = static_cast<unsigned char>(n * 29 + seed * 101 + n / 7);
+    Bytes png;
+    std::string error;
+    EXPECT_TRUE(qotool::WriteRgbaPng(
+        static_cast<uint32_t>(width), static_cast<uint32_t>(height), image.rgba.data(), png, error))
+        << error;
+    image.png.assign(png.begin(), png.end());
+    return image;
 }
 
-} // namespace
+// Serves files from memory as the game's own file access would, counting the
+// whole-file reads of each path.
+class ServingDelegate : public engine::FileUtilsDelegate {
+public:
+    std::map<std::string, std::string> files;
+    std::map<std::string, int> reads;
 
-TEST(TextureCache, AddImageReadsTheFileOnceAndCachesItByPath)
+    const char* fullPathForFilename(const char* path) override { return path; }
+    bool isFileExist(const char* path) override { return files.count(path) != 0; }
+    unsigned char* getFileData(const char* path, const char*, unsigned long* size) override
+    {
+        ++reads[path];
+        const auto found = files.find(path);
+        if (found == files.end())
+            return nullptr;
+        unsigned char* bytes = new unsigned char[found->second.size() + 1];
+        std::memcpy(bytes, found->second.data(), found->second.size());
+        *size = found->second.size();
+        return bytes;
+    }
+};
+
+class TextureCacheTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        engine::FileUtils::getInstance()->setDelegate(nullptr);
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
+        engine::AutoreleasePool::getInstance()->clear();
+    }
+
+    // Installs the delegate with `files`.
+    void Serve(const std::map<std::string, std::string>& files)
+    {
+        m_delegate.files = files;
+        engine::FileUtils::getInstance()->setDelegate(&m_delegate);
+    }
+    const std::map<std::string, int>& Reads() const { return m_delegate.reads; }
+
+private:
+    ServingDelegate m_delegate;
+};
+
+std::string Size(const Texture2D* texture)
 {
-    TempDir dir;
-    const std::string path = dir / "a.png";
-    const std::string bytes("PNG\0\x01\x02", 6);
-    ASSERT_TRUE(WriteFileText(path, bytes));
+    if (!texture)
+        return "<null>";
+    return std::to_string(texture->getPixelsWide()) + "x" + std::to_string(texture->getPixelsHigh());
+}
+
+TEST_F(TextureCacheTest, CreateWithPngDataKeepsTheDecodedImageAutoreleased)
+{
+    const TestImage image = MakeImage(5, 3, 1);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image.png.data());
+
+    Texture2D* texture = Texture2D::createWithPngData(bytes, image.png.size(), "ui/a.png");
+
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelsWide(), 5);
+    EXPECT_EQ(texture->getPixelsHigh(), 3);
+    EXPECT_EQ(texture->getContentSize(), engine::Size(5, 3));
+    EXPECT_EQ(texture->getPixels(), image.rgba);
+    EXPECT_EQ(texture->getName(), "ui/a.png");
+    EXPECT_EQ(texture->getPixelFormat(), Texture2D::PixelFormat::RGBA8888);
+    EXPECT_EQ(texture->getReferenceCount(), 1u);
+    EXPECT_TRUE(engine::AutoreleasePool::getInstance()->contains(texture));
+}
+
+TEST_F(TextureCacheTest, CreateWithPngDataLogsADamagedImageOnceByName)
+{
+    const TestImage image = MakeImage(5, 3, 1);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image.png.data());
+    EngineLogRecorder log;
+    const size_t live = engine::Ref::getLiveCount();
+
+    EXPECT_EQ(Texture2D::createWithPngData(bytes + 1, image.png.size() - 1, "ui/100%s.png"), nullptr);
+    EXPECT_EQ(Texture2D::createWithPngData(bytes, image.png.size() - 20, "ui/b.png"), nullptr);
+
+    EXPECT_EQ(engine::Ref::getLiveCount(), live);
+    ASSERT_EQ(log.Calls().size(), 2u);
+    EXPECT_EQ(log.Calls()[0].text, "Texture2D: cannot decode 'ui/100%s.png': not a PNG signature");
+    EXPECT_EQ(log.Calls()[1].text, "Texture2D: cannot decode 'ui/b.png': PNG data ends early");
+}
+
+TEST_F(TextureCacheTest, APackagedTextureLoadsThroughTheFileAccessLayerAndThePatchFolderWins)
+{
+    const TestImage packaged = MakeImage(5, 3, 1);
+    const TestImage patched = MakeImage(7, 2, 2);
+    MountedRes res;
+    ASSERT_TRUE(res.Mount("ui.pak", { { "ui/hero.png", packaged.png } }));
+    ASSERT_FALSE(std::filesystem::exists(res.Res("ui/hero.png")));
+    ASSERT_EQ(engine::FileUtils::getInstance()->getDelegate(), nullptr);
     engine::TextureCache cache;
 
-    engine::Texture* texture = cache.addImage(path);
+    Texture2D* texture = cache.addImage("ui/hero.png");
     ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->path, path);
-    EXPECT_EQ(Text(texture), bytes);
+    EXPECT_EQ(Size(texture), "5x3");
+    EXPECT_EQ(texture->getPixels(), packaged.rgba);
 
-    // Later calls answer the cached texture, not the file's new content.
-    ASSERT_TRUE(WriteFileText(path, "changed"));
-    EXPECT_EQ(cache.addImage(path), texture);
-    EXPECT_EQ(cache.getTextureForKey(path), texture);
-    EXPECT_EQ(Text(texture), bytes);
-    EXPECT_EQ(cache.getTextureCount(), 1u);
-
+    ASSERT_TRUE(WriteFiles(res.Patch(), { { "ui/hero.png", patched.png } }));
     cache.removeAllTextures();
-    EXPECT_EQ(cache.getTextureCount(), 0u);
-    EXPECT_EQ(cache.getTextureForKey(path), nullptr);
-    EXPECT_EQ(Text(cache.addImage(path)), "changed");
+    texture = cache.addImage("ui/hero.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(Size(texture), "7x2");
+    EXPECT_EQ(texture->getPixels(), patched.rgba);
 }
 
-TEST(TextureCache, AMissingFileAnswersNullAndIsLogged)
+TEST_F(TextureCacheTest, EveryPathIsReadWholeOnceThenServedFromTheCache)
 {
-    TempDir dir;
-    const std::string path = dir / "100%s%n.png";
+    const TestImage a = MakeImage(4, 4, 1);
+    const TestImage b = MakeImage(2, 6, 2);
+    Serve({ { "ui/a.png", a.png }, { "ui/b.png", b.png } });
+    engine::TextureCache cache;
+
+    Texture2D* first = cache.addImage("ui/a.png");
+    Texture2D* again = cache.addImage("ui/a.png");
+    Texture2D* other = cache.addImage("ui/b.png");
+
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(cache.getTextureForKey("ui/a.png"), first);
+    EXPECT_EQ(first->getPixels(), a.rgba);
+    EXPECT_EQ(Size(other), "2x6");
+    EXPECT_EQ(other->getName(), "ui/b.png");
+    EXPECT_EQ(cache.getTextureCount(), 2u);
+    EXPECT_EQ(Reads(), (std::map<std::string, int> { { "ui/a.png", 1 }, { "ui/b.png", 1 } }));
+}
+
+TEST_F(TextureCacheTest, AFileThatCannotBeReadOrDecodedGivesNullAndOneLogLine)
+{
+    const TestImage good = MakeImage(4, 4, 1);
+    Serve({ { "ui/bad.png", good.png.substr(0, good.png.size() / 2) } });
     engine::TextureCache cache;
     EngineLogRecorder log;
 
-    EXPECT_EQ(cache.addImage(path), nullptr);
-    EXPECT_EQ(cache.addImage(""), nullptr);
+    EXPECT_EQ(cache.addImage("ui/bad.png"), nullptr);
+    ASSERT_EQ(log.Calls().size(), 1u);
+    EXPECT_EQ(log.Calls()[0].text, "Texture2D: cannot decode 'ui/bad.png': PNG data ends early");
+
+    EXPECT_EQ(cache.addImage("ui/100%s%n.png"), nullptr);
+    ASSERT_EQ(log.Calls().size(), 2u);
+    EXPECT_EQ(log.Calls()[1].text, "TextureCache: cannot read 'ui/100%s%n.png'");
 
     EXPECT_EQ(cache.getTextureCount(), 0u);
-    EXPECT_EQ(cache.getTextureForKey(path), nullptr);
-    ASSERT_EQ(log.Calls().size(), 2u);
-    EXPECT_EQ(log.Calls()[0].format, "%s");
-    EXPECT_EQ(log.Calls()[0].text, "TextureCache: file not found: " + path);
+    EXPECT_EQ(cache.getTextureForKey("ui/bad.png"), nullptr);
+    // A failure is not kept: a fixed file loads on the next call.
+    Serve({ { "ui/bad.png", good.png } });
+    EXPECT_EQ(Size(cache.addImage("ui/bad.png")), "4x4");
+    EXPECT_EQ(Reads().at("ui/bad.png"), 2);
 }
 
-TEST(TextureCache, AsyncLoadsCompleteWhenProcessedAndCallBack)
+TEST_F(TextureCacheTest, TheCacheHoldsOneReferenceUntilTheTextureIsRemoved)
 {
-    TempDir dir;
-    ASSERT_TRUE(WriteFileText(dir / "a.png", "aaa"));
-    ASSERT_TRUE(WriteFileText(dir / "b.png", "bbb"));
+    Serve({ { "a.png", MakeImage(2, 2, 1).png }, { "b.png", MakeImage(3, 3, 2).png } });
+    const size_t live = engine::Ref::getLiveCount();
+    {
+        engine::TextureCache cache;
+        Texture2D* a = cache.addImage("a.png");
+        Texture2D* b = cache.addImage("b.png");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        engine::AutoreleasePool::getInstance()->clear();
+        EXPECT_EQ(a->getReferenceCount(), 1u);
+        EXPECT_EQ(engine::Ref::getLiveCount(), live + 2);
+
+        cache.removeTexture(a);
+        EXPECT_EQ(engine::Ref::getLiveCount(), live + 1);
+        EXPECT_EQ(cache.getTextureForKey("a.png"), nullptr);
+        EXPECT_EQ(cache.getTextureCount(), 1u);
+        cache.removeTexture(nullptr);
+        EXPECT_EQ(cache.getTextureCount(), 1u);
+
+        // A texture someone else retains outlives its removal.
+        b->retain();
+        cache.removeAllTextures();
+        EXPECT_EQ(cache.getTextureCount(), 0u);
+        EXPECT_EQ(b->getReferenceCount(), 1u);
+        b->release();
+        EXPECT_EQ(engine::Ref::getLiveCount(), live);
+
+        ASSERT_NE(cache.addImage("a.png"), nullptr);
+        engine::AutoreleasePool::getInstance()->clear();
+        EXPECT_EQ(engine::Ref::getLiveCount(), live + 1);
+    }
+    EXPECT_EQ(engine::Ref::getLiveCount(), live);
+}
+
+TEST_F(TextureCacheTest, ATextureKeepsTheDefaultAlphaFormatItWasMadeIn)
+{
+    Serve({ { "a.png", MakeImage(2, 2, 1).png }, { "b.png", MakeImage(2, 2, 2).png } });
+    engine::TextureCache cache;
+
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    EXPECT_EQ(Texture2D::getDefaultAlphaPixelFormat(), Texture2D::PixelFormat::RGBA4444);
+    Texture2D* a = cache.addImage("a.png");
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
+    Texture2D* b = cache.addImage("b.png");
+
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->getPixelFormat(), Texture2D::PixelFormat::RGBA4444);
+    EXPECT_EQ(b->getPixelFormat(), Texture2D::PixelFormat::RGBA8888);
+    EXPECT_EQ(cache.addImage("a.png")->getPixelFormat(), Texture2D::PixelFormat::RGBA4444);
+}
+
+TEST_F(TextureCacheTest, AsyncLoadsCompleteWhenProcessedAndCallBack)
+{
+    Serve({ { "a.png", MakeImage(1, 2, 1).png }, { "b.png", MakeImage(3, 4, 2).png } });
     engine::TextureCache cache;
     EngineLogRecorder log;
     std::vector<std::string> done;
     for (const char* name : { "a.png", "missing.png", "b.png" })
-        cache.addImageAsync(dir / name, [&](engine::Texture* texture) { done.push_back(Text(texture)); });
-    cache.addImageAsync(dir / "a.png", nullptr);
+        cache.addImageAsync(name, [&](Texture2D* texture) { done.push_back(Size(texture)); });
+    cache.addImageAsync("a.png", nullptr);
 
     EXPECT_EQ(cache.getPendingAsyncCount(), 4u);
     EXPECT_TRUE(done.empty());
     EXPECT_EQ(cache.getTextureCount(), 0u);
+    EXPECT_TRUE(Reads().empty());
 
     cache.processAsyncLoads();
 
-    EXPECT_EQ(done, (std::vector<std::string> { "aaa", "<null>", "bbb" }));
+    EXPECT_EQ(done, (std::vector<std::string> { "1x2", "<null>", "3x4" }));
     EXPECT_EQ(cache.getPendingAsyncCount(), 0u);
     EXPECT_EQ(cache.getTextureCount(), 2u);
-    EXPECT_NE(cache.getTextureForKey(dir / "b.png"), nullptr);
-    EXPECT_EQ(log.Calls().size(), 1u);
+    EXPECT_NE(cache.getTextureForKey("b.png"), nullptr);
+    EXPECT_EQ(Reads(), (std::map<std::string, int> { { "a.png", 1 }, { "b.png", 1 }, { "missing.png", 1 } }));
+    ASSERT_EQ(log.Calls().size(), 1u);
+    EXPECT_EQ(log.Calls()[0].text, "TextureCache: cannot read 'missing.png'");
 }
 
-TEST(TextureCache, LoadsQueuedByACallbackWaitForTheNextRound)
+TEST_F(TextureCacheTest, LoadsQueuedByACallbackWaitForTheNextRound)
 {
-    TempDir dir;
-    ASSERT_TRUE(WriteFileText(dir / "a.png", "aaa"));
+    Serve({ { "a.png", MakeImage(1, 2, 1).png } });
     engine::TextureCache cache;
     std::vector<std::string> done;
-    cache.addImageAsync(dir / "a.png", [&](engine::Texture* texture) {
-        done.push_back(Text(texture));
-        cache.addImageAsync(dir / "a.png", [&](engine::Texture*) { done.push_back("second"); });
+    cache.addImageAsync("a.png", [&](Texture2D* texture) {
+        done.push_back(Size(texture));
+        cache.addImageAsync("a.png", [&](Texture2D*) { done.push_back("second"); });
     });
 
     cache.processAsyncLoads();
-    EXPECT_EQ(done, (std::vector<std::string> { "aaa" }));
+    EXPECT_EQ(done, (std::vector<std::string> { "1x2" }));
     EXPECT_EQ(cache.getPendingAsyncCount(), 1u);
 
     cache.processAsyncLoads();
-    EXPECT_EQ(done, (std::vector<std::string> { "aaa", "second" }));
+    EXPECT_EQ(done, (std::vector<std::string> { "1x2", "second" }));
 }
 
-TEST(TextureCache, DroppedAsyncLoadsNeverCallBack)
+TEST_F(TextureCacheTest, DroppedAsyncLoadsNeverCallBack)
 {
-    TempDir dir;
-    ASSERT_TRUE(WriteFileText(dir / "a.png", "aaa"));
+    Serve({ { "a.png", MakeImage(1, 2, 1).png } });
     engine::TextureCache cache;
     int calls = 0;
-    cache.addImageAsync(dir / "a.png", [&](engine::Texture*) { ++calls; });
-    cache.addImageAsync(dir / "a.png", [&](engine::Texture*) { ++calls; });
+    cache.addImageAsync("a.png", [&](Texture2D*) { ++calls; });
+    cache.addImageAsync("a.png", [&](Texture2D*) { ++calls; });
 
     cache.unbindAllImageAsync();
     EXPECT_EQ(cache.getPendingAsyncCount(), 0u);
@@ -119,25 +304,25 @@ TEST(TextureCache, DroppedAsyncLoadsNeverCallBack)
 
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(cache.getTextureCount(), 0u);
+    EXPECT_TRUE(Reads().empty());
 
     // The cache keeps working for loads queued afterwards.
-    cache.addImageAsync(dir / "a.png", [&](engine::Texture*) { ++calls; });
+    cache.addImageAsync("a.png", [&](Texture2D*) { ++calls; });
     cache.processAsyncLoads();
     EXPECT_EQ(calls, 1);
 }
 
-TEST(TextureCache, DroppingFromACallbackDropsTheRestOfItsRound)
+TEST_F(TextureCacheTest, DroppingFromACallbackDropsTheRestOfItsRound)
 {
-    TempDir dir;
-    ASSERT_TRUE(WriteFileText(dir / "a.png", "aaa"));
+    Serve({ { "a.png", MakeImage(1, 2, 1).png } });
     engine::TextureCache cache;
     std::vector<std::string> done;
-    cache.addImageAsync(dir / "a.png", [&](engine::Texture*) {
+    cache.addImageAsync("a.png", [&](Texture2D*) {
         done.push_back("first");
         cache.unbindAllImageAsync();
-        cache.addImageAsync(dir / "a.png", [&](engine::Texture*) { done.push_back("queued after drop"); });
+        cache.addImageAsync("a.png", [&](Texture2D*) { done.push_back("queued after drop"); });
     });
-    cache.addImageAsync(dir / "a.png", [&](engine::Texture*) { done.push_back("dropped"); });
+    cache.addImageAsync("a.png", [&](Texture2D*) { done.push_back("dropped"); });
 
     cache.processAsyncLoads();
     EXPECT_EQ(done, (std::vector<std::string> { "first" }));
@@ -145,19 +330,4 @@ TEST(TextureCache, DroppingFromACallbackDropsTheRestOfItsRound)
     EXPECT_EQ(done, (std::vector<std::string> { "first", "queued after drop" }));
 }
 
-TEST(SpriteFrameCache, HoldsNamedFramesUntilRemoved)
-{
-    engine::SpriteFrameCache frames;
-    frames.addSpriteFrame("hero_01.png", "hero.png");
-    frames.addSpriteFrame("hero_02.png", "hero.png");
-    frames.addSpriteFrame("hero_01.png", "hero_hd.png");
-
-    EXPECT_TRUE(frames.hasSpriteFrame("hero_01.png"));
-    EXPECT_TRUE(frames.hasSpriteFrame("hero_02.png"));
-    EXPECT_FALSE(frames.hasSpriteFrame("hero_03.png"));
-    EXPECT_EQ(frames.getSpriteFrameCount(), 2u);
-
-    frames.removeSpriteFrames();
-    EXPECT_FALSE(frames.hasSpriteFrame("hero_01.png"));
-    EXPECT_EQ(frames.getSpriteFrameCount(), 0u);
-}
+} // namespace

@@ -1,6 +1,9 @@
 #pragma once
-// Textures by file path, loaded at once or asynchronously (finished in the
-// director's next frame). A texture here is the file's bytes.
+// Textures by file path, read through FileUtils and decoded from PNG, loaded
+// at once or asynchronously (finished in the director's next frame). The cache
+// retains what it holds. Game thread only.
+
+#include "engine/Texture2D.h"
 
 #include <functional>
 #include <map>
@@ -9,18 +12,18 @@
 
 namespace engine {
 
-struct Texture {
-    std::string path;
-    std::vector<unsigned char> bytes;
-};
-
 class TextureCache {
 public:
-    using AsyncCallback = std::function<void(Texture* texture)>;
+    using AsyncCallback = std::function<void(Texture2D* texture)>;
 
-    // Loads (or finds) a texture; null when the file cannot be read. The
-    // texture belongs to the cache and lives until removeAllTextures.
-    Texture* addImage(const std::string& path);
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // Loads (or finds) the texture of `path`; null when the file cannot be
+    // read (one engine log line) or decoded. The cache keeps it until removed.
+    Texture2D* addImage(const std::string& path);
     // Queues a load; `callback` runs on a later tick with the texture (or null).
     void addImageAsync(const std::string& path, AsyncCallback callback);
     // Finishes the loads queued before the call; loads queued by their
@@ -31,8 +34,11 @@ public:
     void unbindAllImageAsync();
     size_t getPendingAsyncCount() const { return m_pending.size(); }
 
-    Texture* getTextureForKey(const std::string& path) const;
+    Texture2D* getTextureForKey(const std::string& path) const;
+    // Releases every texture the cache holds.
     void removeAllTextures();
+    // Releases `texture` if the cache holds it; otherwise nothing happens.
+    void removeTexture(Texture2D* texture);
     size_t getTextureCount() const { return m_textures.size(); }
 
 private:
@@ -40,22 +46,10 @@ private:
         std::string path;
         AsyncCallback callback;
     };
-    std::map<std::string, Texture> m_textures;
+    std::map<std::string, Texture2D*> m_textures;
     std::vector<Pending> m_pending;
     // Counts unbindAllImageAsync calls, so a batch being finished sees one.
     unsigned m_unbinds = 0;
-};
-
-// Named frames of sprite sheets.
-class SpriteFrameCache {
-public:
-    void addSpriteFrame(const std::string& name, const std::string& texturePath);
-    bool hasSpriteFrame(const std::string& name) const;
-    void removeSpriteFrames();
-    size_t getSpriteFrameCount() const { return m_frames.size(); }
-
-private:
-    std::map<std::string, std::string> m_frames;
 };
 
 } // namespace engine

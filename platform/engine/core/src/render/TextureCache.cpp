@@ -5,20 +5,28 @@
 
 namespace engine {
 
-Texture* TextureCache::addImage(const std::string& path)
+TextureCache::~TextureCache()
+{
+    removeAllTextures();
+}
+
+Texture2D* TextureCache::addImage(const std::string& path)
 {
     const auto found = m_textures.find(path);
     if (found != m_textures.end())
-        return &found->second;
-    std::vector<unsigned char> bytes;
-    if (!FileUtils::getInstance()->getFileData(path, bytes)) {
-        Log("TextureCache: file not found: %s", path.c_str());
+        return found->second;
+    const FileData file = FileUtils::getInstance()->getFileData(path);
+    if (!file) {
+        Log("TextureCache: cannot read '%s'", path.c_str());
         return nullptr;
     }
-    Texture& texture = m_textures[path];
-    texture.path = path;
-    texture.bytes.swap(bytes);
-    return &texture;
+    // A decode failure is logged by Texture2D, with the reason.
+    Texture2D* texture = Texture2D::createWithPngData(file.bytes.get(), file.size, path);
+    if (!texture)
+        return nullptr;
+    texture->retain();
+    m_textures[path] = texture;
+    return texture;
 }
 
 void TextureCache::addImageAsync(const std::string& path, AsyncCallback callback)
@@ -34,7 +42,7 @@ void TextureCache::processAsyncLoads()
     for (Pending& load : batch) {
         if (m_unbinds != unbinds)
             return;
-        Texture* texture = addImage(load.path);
+        Texture2D* texture = addImage(load.path);
         if (load.callback)
             load.callback(texture);
     }
@@ -46,30 +54,31 @@ void TextureCache::unbindAllImageAsync()
     ++m_unbinds;
 }
 
-Texture* TextureCache::getTextureForKey(const std::string& path) const
+Texture2D* TextureCache::getTextureForKey(const std::string& path) const
 {
     const auto found = m_textures.find(path);
-    return found == m_textures.end() ? nullptr : const_cast<Texture*>(&found->second);
+    return found == m_textures.end() ? nullptr : found->second;
 }
 
 void TextureCache::removeAllTextures()
 {
-    m_textures.clear();
+    // Emptied before the releases, so a texture's destruction never sees
+    // itself still in the cache.
+    std::map<std::string, Texture2D*> textures;
+    textures.swap(m_textures);
+    for (auto& entry : textures)
+        entry.second->release();
 }
 
-void SpriteFrameCache::addSpriteFrame(const std::string& name, const std::string& texturePath)
+void TextureCache::removeTexture(Texture2D* texture)
 {
-    m_frames[name] = texturePath;
-}
-
-bool SpriteFrameCache::hasSpriteFrame(const std::string& name) const
-{
-    return m_frames.count(name) != 0;
-}
-
-void SpriteFrameCache::removeSpriteFrames()
-{
-    m_frames.clear();
+    for (auto it = m_textures.begin(); it != m_textures.end(); ++it) {
+        if (it->second == texture) {
+            m_textures.erase(it);
+            texture->release();
+            return;
+        }
+    }
 }
 
 } // namespace engine
