@@ -145,6 +145,9 @@ TEST_F(AppShellTest, BackgroundPausesAndForegroundResumesDirectorAndMusic)
     audio->stopBackgroundMusic();
 }
 
+// A texture without pixels: the frame caches only hold it.
+class BlankTexture : public engine::Texture2D { };
+
 // The reload asked for between steps runs at the start of the next process
 // step: engine caches purged, managers made anew, the document's saved
 // variables kept.
@@ -155,9 +158,13 @@ TEST_F(AppShellTest, ReloadRunsAtTheNextProcessStep)
     V::GetSingleton()->SetSysVariable(V::GV_LOGIN_SERVER, "login.example:7000");
     V::GetSingleton()->SetUsrVariable(V::UV_GUIDE, "only in memory");
     engine::Director* director = engine::Director::getInstance();
-    director->getSpriteFrameCache()->addSpriteFrame("hero", "hero.png");
+    engine::Texture2D* texture = new BlankTexture();
+    director->getSpriteFrameCache()->addSpriteFrame(
+        engine::SpriteFrame::create(texture, engine::Rect(), false, engine::Vec2(), engine::Size()), "hero");
+    texture->release();
     bool loaded = false;
-    director->getTextureCache()->addImageAsync(m_dir / "hero.png", [&](engine::Texture*) { loaded = true; });
+    director->getTextureCache()->addImageAsync(
+        m_dir / "hero.png", [&](engine::Texture2D*) { loaded = true; });
 
     CEnvRoot::GetSingleton()->SetReloadAll();
     const Frame notDue = FrameAt(25);
