@@ -146,6 +146,40 @@ TEST_F(LuaEngineTest, HandlersAreNeverReusedAndRemovedOnesCallNothing)
     lua_pop(L, 1);
 }
 
+TEST_F(LuaEngineTest, HandlersAreUniqueAcrossAReleasedAndRecreatedEngine)
+{
+    const int old = Handler("function() return 1 end");
+    ASSERT_GT(old, 0);
+    ScriptEngineManager::getInstance()->removeScriptEngine();
+    m_engine = LuaEngine::defaultEngine();
+    ASSERT_NE(m_engine, nullptr);
+    ScriptEngineManager::getInstance()->setScriptEngine(m_engine);
+    L = m_engine->getLuaState();
+
+    // A widget that outlived the reload calls its old handler: nothing runs.
+    std::vector<int> handlers;
+    for (int i = 0; i < 3; ++i)
+        handlers.push_back(Handler("function() return 2 end"));
+    for (const int handler : handlers)
+        EXPECT_GT(handler, old);
+    EXPECT_EQ(m_engine->executeFunctionByHandler(old, 0), 0);
+    m_engine->pushHandler(old);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+    EXPECT_EQ(m_engine->executeFunctionByHandler(handlers.back(), 0), 2);
+}
+
+TEST_F(LuaEngineTest, EngineIsFoundFromItsStateAndItsCoroutines)
+{
+    EXPECT_EQ(LuaEngine::fromState(L), m_engine);
+    lua_State* thread = lua_newthread(L);
+    EXPECT_EQ(LuaEngine::fromState(thread), m_engine);
+    lua_pop(L, 1);
+    lua_State* other = luaL_newstate();
+    EXPECT_EQ(LuaEngine::fromState(other), nullptr);
+    lua_close(other);
+}
+
 TEST_F(LuaEngineTest, ErrorsGoToTheScriptTracebackWhenItIsAFunction)
 {
     const int handler = Handler("function() error('handler failed', 0) end");

@@ -1,8 +1,18 @@
 #include "engine/LuaEngine.h"
 
 #include "EngineBinding.h"
+#include "ObjectTables.h"
+#include "ScriptSchedule.h"
+#include "engine/Director.h"
+#include "engine/LuaStackGuard.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
+#include <memory>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -46,9 +56,33 @@ namespace {
 // Engine objects live outside the runtime's memory tracker, like the director.
 LuaEngine* s_defaultEngine = nullptr;
 
-// Registry field holding handler -> function. Handlers count up and are never
-// reused, so a stale handler can never reach a later function.
+// Registry field holding handler -> function.
 const char kHandlers[] = "engine.handlers";
+// Registry field holding the engine that made the state.
+const char kEngine[] = "engine.LuaEngine";
+
+// Handlers count up in the whole process and are never reused: a widget that
+// outlived a reload holds a handler no later engine answers.
+int s_lastHandler = 0;
+
+// The open engines; the destroy hook is installed while there is one.
+std::vector<LuaEngine*>& OpenEngines()
+{
+    static std::vector<LuaEngine*> engines;
+    return engines;
+}
+
+// The thread the engines run on. Ref destructions elsewhere (a loader's
+// texture) are of objects no script has seen.
+std::atomic<std::thread::id> s_gameThread;
+
+void ForgetInScripts(Ref* object)
+{
+    if (std::this_thread::get_id() != s_gameThread.load())
+        return;
+    for (const LuaEngine* engine : OpenEngines())
+        ForgetScriptObject(engine->getLuaState(), object);
+}
 
 void PushHandlers(lua_State* L)
 {
@@ -87,37 +121,77 @@ LuaEngine* LuaEngine::defaultEngine()
     lua_newtable(L);
     lua_setfield(L, LUA_REGISTRYINDEX, kHandlers);
     tolua_engine_open(L);
+    OpenBindingHelpers(L);
     // Bindings of higher layers build on the engine's classes: they come after.
     for (const ScriptOpener opener : Openers())
         opener(L);
+    IndexObjectTables(L);
     s_defaultEngine = new LuaEngine(L);
     return s_defaultEngine;
+}
+
+LuaEngine* LuaEngine::fromState(lua_State* L)
+{
+    QO_LUA_STACK_GUARD(L, 0);
+    lua_getfield(L, LUA_REGISTRYINDEX, kEngine);
+    auto* engine = static_cast<LuaEngine*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return engine;
 }
 
 LuaEngine::LuaEngine(lua_State* state)
     : m_state(state)
 {
+    lua_pushlightuserdata(m_state, this);
+    lua_setfield(m_state, LUA_REGISTRYINDEX, kEngine);
+    std::vector<LuaEngine*>& engines = OpenEngines();
+    if (engines.empty()) {
+        s_gameThread.store(std::this_thread::get_id());
+        Ref::setDestroyHook(ForgetInScripts);
+    }
+    engines.push_back(this);
 }
 
 LuaEngine::~LuaEngine()
 {
     if (s_defaultEngine == this)
         s_defaultEngine = nullptr;
+    // No script update may call into the closed state, nor may a finalizer
+    // that runs while it closes schedule one.
+    m_closing = true;
+    std::vector<ScriptSchedule*> schedules;
+    schedules.swap(m_schedules);
+    std::vector<int> ids;
+    for (ScriptSchedule* schedule : schedules) {
+        ids.push_back(schedule->getId());
+        schedule->detach();
+    }
+    // Schedules live in the director's scheduler: with one left, it exists.
+    if (!ids.empty()) {
+        Scheduler* scheduler = Director::getInstance()->getScheduler();
+        for (const int id : ids)
+            scheduler->unschedule(id);
+    }
+    // Objects its finalizers destroy still leave this state's tables.
     lua_close(m_state);
+    std::vector<LuaEngine*>& engines = OpenEngines();
+    engines.erase(std::remove(engines.begin(), engines.end(), this), engines.end());
+    if (engines.empty())
+        Ref::setDestroyHook(nullptr);
 }
 
 int LuaEngine::addHandler(int index)
 {
     lua_State* L = m_state;
-    if (!lua_isfunction(L, index))
+    if (!lua_isfunction(L, index) || s_lastHandler == std::numeric_limits<int>::max())
         return 0;
     if (index < 0 && index > LUA_REGISTRYINDEX)
         index = lua_gettop(L) + index + 1;
     PushHandlers(L);
     lua_pushvalue(L, index);
-    lua_rawseti(L, -2, ++m_lastHandler);
+    lua_rawseti(L, -2, ++s_lastHandler);
     lua_pop(L, 1);
-    return m_lastHandler;
+    return s_lastHandler;
 }
 
 void LuaEngine::removeHandler(int handler)
@@ -164,6 +238,38 @@ int LuaEngine::executeFunctionByHandler(int handler, int numArgs)
     }
     lua_settop(L, base);
     return result;
+}
+
+int LuaEngine::scheduleHandler(Node* node, int handler)
+{
+    pushHandler(handler);
+    const bool known = lua_isfunction(m_state, -1);
+    lua_pop(m_state, 1);
+    if (!node || !known || m_closing) {
+        removeHandler(handler);
+        return 0;
+    }
+    auto schedule = std::make_shared<ScriptSchedule>(this, handler, node);
+    m_schedules.push_back(schedule.get());
+    const int id = node->schedule([schedule](float dt) { schedule->run(dt); });
+    schedule->setId(id);
+    return id;
+}
+
+bool LuaEngine::unscheduleHandler(Node* node, int id)
+{
+    for (const ScriptSchedule* schedule : m_schedules) {
+        if (schedule->getId() == id && schedule->getTarget() == node) {
+            node->unschedule(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+void LuaEngine::forgetSchedule(const ScriptSchedule* schedule)
+{
+    m_schedules.erase(std::remove(m_schedules.begin(), m_schedules.end(), schedule), m_schedules.end());
 }
 
 ScriptEngineManager* ScriptEngineManager::getInstance()
