@@ -1,5 +1,6 @@
 #include "EnvRoot.h"
 
+#include "EngineDelegate.h"
 #include "EnvBootTable.h"
 #include "GameMisc/RelayEvent.h"
 #include "GameScript/QoLua.h"
@@ -261,10 +262,12 @@ const std::vector<Row>& BootRows()
             .Inits("CNetMgr::Init", nullptr, "SINGLETON(CNetMgr).Init()")
             .Releases(2, nullptr)
             .Pending(),
+        // The engine's file and sprite hooks read through the packages and
+        // the SpriteMap table, so they come after both; the teardown takes the
+        // sprite hook away before anything it reads goes.
         Row("OnInit", "CEngineDelegate", __LINE__)
-            .Runs(nullptr, "CEngineDelegate::CreateSingleton()")
-            .Releases(1, nullptr)
-            .Pending(),
+            .Runs(&Create<CEngineDelegate>, "CEngineDelegate::CreateSingleton()")
+            .Releases(1, &Release<CEngineDelegate>),
 
         Row("OnProcess", "ReloadAll when requested", __LINE__),
         Row("OnProcess", "touch input", __LINE__),

@@ -1,5 +1,6 @@
 #include "EnvRoot.h"
 
+#include "EngineDelegate.h"
 #include "GameMisc/RelayEvent.h"
 #include "GameScript/QoLua.h"
 #include "GameSystem/ReflectSystem.h"
@@ -23,7 +24,9 @@
 #include <cstring>
 #include <ctime>
 #include <engine/Director.h>
+#include <engine/FileUtils.h>
 #include <engine/Log.h>
+#include <engine/Sprite.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -71,6 +74,8 @@ const ManagerProbe kManagers[] = {
         &CRelayEvent::ReleaseSingleton, "CRelayEvent::CreateSingleton()", true },
     { "CReflectSystem", &CReflectSystem::HasSingleton, &CReflectSystem::CreateSingleton,
         &CReflectSystem::ReleaseSingleton, "CReflectSystem::CreateSingleton()", true },
+    { "CEngineDelegate", &CEngineDelegate::HasSingleton, &CEngineDelegate::CreateSingleton,
+        &CEngineDelegate::ReleaseSingleton, "CEngineDelegate::CreateSingleton()", true },
 };
 
 const ManagerProbe* FindManager(const std::string& name)
@@ -179,6 +184,24 @@ TEST_F(EnvRootTest, BootCreatesFoldersManagersAndInstallsTheLogs)
     QoLogSetCalendar(nullptr);
     EXPECT_NE(std::string::npos,
         ReadFileText(Doc("2013_7_9.log")).find("a line after the boot -- 2013-7-9 12:0:0"));
+}
+
+// The boot puts the engine's reads under the file layer and its sprites under
+// the SpriteMap table; the teardown takes the sprite hook away and leaves the
+// file hook, which the engine may still use.
+TEST_F(EnvRootTest, BootInstallsTheEngineHooksAndTheTeardownKeepsOnlyTheFileHook)
+{
+    engine::FileUtils::getInstance()->setDelegate(nullptr);
+    ASSERT_TRUE(Root().OnInit(m_info));
+    engine::FileUtilsDelegate* files = engine::FileUtils::getInstance()->getDelegate();
+    EXPECT_NE(nullptr, files);
+    EXPECT_NE(nullptr, engine::Sprite::getCreateDelegate());
+
+    Root().OnDestroy();
+    EXPECT_FALSE(CEngineDelegate::HasSingleton());
+    EXPECT_EQ(nullptr, engine::Sprite::getCreateDelegate());
+    EXPECT_EQ(files, engine::FileUtils::getInstance()->getDelegate());
+    engine::FileUtils::getInstance()->setDelegate(nullptr);
 }
 
 // Every built boot step is accounted for: a manager the tests can probe, or
@@ -667,6 +690,18 @@ TEST_F(EnvRootTest, ProcessStepWithoutReloadKeepsTheManagers)
     EXPECT_EQ("this run", Vars().GetUsrVariable(V::UV_NEWER));
 }
 
+// A texture without pixels: the frame caches only hold it.
+class BlankTexture : public engine::Texture2D { };
+
+// Puts the frame "hero" in the director's frame cache.
+void AddHeroFrame(engine::Director* director)
+{
+    engine::Texture2D* texture = new BlankTexture();
+    director->getSpriteFrameCache()->addSpriteFrame(
+        engine::SpriteFrame::create(texture, engine::Rect(), false, engine::Vec2(), engine::Size()), "hero");
+    texture->release();
+}
+
 TEST_F(EnvRootTest, ReloadRebuildsFromTheStoredRecordAndPurgesEngineCaches)
 {
     m_info.strUniqueId = " device-1\r";
@@ -680,8 +715,8 @@ TEST_F(EnvRootTest, ReloadRebuildsFromTheStoredRecordAndPurgesEngineCaches)
     engine::Director* director = engine::Director::getInstance();
     bool loaded = false;
     director->getTextureCache()->addImageAsync(
-        m_dir / "missing.png", [&](engine::Texture*) { loaded = true; });
-    director->getSpriteFrameCache()->addSpriteFrame("hero", "hero.png");
+        m_dir / "missing.png", [&](engine::Texture2D*) { loaded = true; });
+    AddHeroFrame(director);
 
     Root().SetReloadAll();
     EXPECT_TRUE(Root().IsReloading());
@@ -714,8 +749,8 @@ TEST_F(EnvRootTest, TeardownOutsideAReloadLeavesTheEngineCachesAlone)
 {
     ASSERT_TRUE(Root().OnInit(m_info));
     engine::Director* director = engine::Director::getInstance();
-    director->getTextureCache()->addImageAsync(m_dir / "missing.png", [](engine::Texture*) {});
-    director->getSpriteFrameCache()->addSpriteFrame("hero", "hero.png");
+    director->getTextureCache()->addImageAsync(m_dir / "missing.png", [](engine::Texture2D*) {});
+    AddHeroFrame(director);
     Root().OnDestroy();
     EXPECT_EQ(1u, director->getTextureCache()->getPendingAsyncCount());
     EXPECT_EQ(1u, director->getSpriteFrameCache()->getSpriteFrameCount());
