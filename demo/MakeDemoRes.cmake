@@ -1,8 +1,10 @@
 # Makes the demo's resource folder the way a game team does: the tables of
 # db/*.csv compiled by qotable against the demo's own configuration scripts,
-# the script, db and ini folders packed by qopack, listed in ini/data.ini.
+# the ui atlas written by qoatlas, the script, db, ini and ui folders packed by
+# qopack, listed in ini/data.ini.
 # cmake -DDEMO=<demo sources> -DWORK=<staging folder> -DOUT=<resource folder>
-#       -DQOTABLE=<qotable> -DQOPACK=<qopack> [-DLAUNCHER=<emulator,args>] -P MakeDemoRes.cmake
+#       -DQOTABLE=<qotable> -DQOPACK=<qopack> -DQOATLAS=<qoatlas> [-DLAUNCHER=<emulator,args>]
+#       -P MakeDemoRes.cmake
 # LAUNCHER (comma-separated) runs the tools of a cross build.
 
 string(REPLACE "," ";" launcher "${LAUNCHER}")
@@ -24,7 +26,9 @@ foreach(csv IN LISTS tables)
   get_filename_component(table ${csv} NAME_WE)
   run(${QOTABLE} build --scripts ${WORK} --table ${table} ${csv} ${WORK}/db/${table}.sql)
 endforeach()
-foreach(package script db ini)
+# db/SpriteMap.csv maps the atlas's frame names to ui/demo_atlas.plist.
+run(${QOATLAS} ${WORK}/ui demo_atlas)
+foreach(package script db ini ui)
   run(${QOPACK} create ${OUT}/${package}.pak ${WORK} ${package})
 endforeach()
-file(WRITE ${OUT}/ini/data.ini "script.pak\ndb.pak\nini.pak\n")
+file(WRITE ${OUT}/ini/data.ini "script.pak\ndb.pak\nini.pak\nui.pak\n")

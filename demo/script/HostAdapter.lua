@@ -45,9 +45,27 @@ function Adapter:step()
     end
 end
 
+-- A frame of the demo's atlas on the running scene. The name is no file: the
+-- runtime's sprite hook finds it in the SpriteMap table and loads its atlas
+-- from the ui package. The line shows the frame's rectangle in the atlas.
+function Adapter:showSprite(name)
+    local sprite = engine.Sprite:create(name)
+    if not sprite then
+        print(string.format("%s: sprite %s missing", self.prefix, name))
+        return
+    end
+    engine.Director:getInstance():getRunningScene():addChild(sprite)
+    local rect = sprite:getTextureRect()
+    print(string.format("%s: sprite %s %d,%d,%d,%d", self.prefix, name, rect.origin.x, rect.origin.y,
+        rect.size.width, rect.size.height))
+end
+
 local adapter = Adapter:new("HostAdapter")
 
-function OnSysStartup() adapter:report("OnSysStartup") end
+function OnSysStartup()
+    adapter:report("OnSysStartup")
+    adapter:showSprite("demo_red")
+end
 function OnSysShutdown() adapter:report("OnSysShutdown") end
 function OnProcess() adapter:step() end
 

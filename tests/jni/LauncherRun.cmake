@@ -1,5 +1,6 @@
 # The desktop launcher end to end on the demo resources: host events from an
-# events file reach the demo scripts (their print lines) in causal order, the
+# events file reach the demo scripts (their print lines) in causal order, a
+# sprite of the packaged atlas reaches the scene at the scripts' start, the
 # background frames are not rendered, the log file is reported; a bad events
 # file is refused with its line. Plain builds only: an instrumented library
 # cannot be loaded into an uninstrumented JVM.
@@ -38,7 +39,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "launcher failed (${status}):\n${out}\n${err}")
 endif()
 expect_in_order("${out}"
-  "HostAdapter: OnSysStartup()"
+  "HostAdapter: OnSysStartup()\nHostAdapter: sprite demo_red 0,0,24,16\n"
   "HostAdapter: OnDeviceToken(1, \"dev-42\")"
   "host: frame 3: login 5 abc def"
   "HostAdapter: OnLogin(5, \"abc def\")"

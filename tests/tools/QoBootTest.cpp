@@ -21,10 +21,11 @@ TEST(QoBoot, BootsTheDemoAndItsScriptsRunUntilTeardown)
     const ProgramRun run = RunQoBoot(
         { "--res", QO_DEMO_RES, "--doc", doc.Path(), "--frames", "60", "--device-id", "smoke-device" });
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    // In order: the scripts start on the first frame, the frames run, the
+    // In order: the scripts start on the first frame and put a frame of the
+    // packaged atlas (named in SpriteMap) on the scene, the frames run, the
     // teardown reaches the scripts, and the log file was written.
     const std::vector<std::string> lines = {
-        "HostAdapter: OnSysStartup()\n",
+        "HostAdapter: OnSysStartup()\nHostAdapter: sprite demo_red 0,0,24,16\n",
         "HostAdapter: OnDeviceToken(1, \"smoke-device\")\n",
         "HostAdapter: OnProcess(1)\n",
         "boot: ok\nhost frames: 60\nprocess steps: 60\n",
