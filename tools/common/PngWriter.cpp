@@ -72,22 +72,6 @@ bool WriteAll(png_structp png, png_infop info, const PngSpec* spec, const Chunks
     return true;
 }
 
-int Channels(PngColor color)
-{
-    switch (color) {
-    case PngColor::kGrey:
-    case PngColor::kPalette:
-        return 1;
-    case PngColor::kGreyAlpha:
-        return 2;
-    case PngColor::kRgb:
-        return 3;
-    case PngColor::kRgba:
-        return 4;
-    }
-    return 0;
-}
-
 bool Encode(const PngSpec& spec, std::vector<unsigned char>& png, std::string& error)
 {
     const uint64_t rowBytes = PngRowBytes(spec);
@@ -145,9 +129,25 @@ bool Encode(const PngSpec& spec, std::vector<unsigned char>& png, std::string& e
 
 } // namespace
 
+int PngChannels(PngColor color)
+{
+    switch (color) {
+    case PngColor::kGrey:
+    case PngColor::kPalette:
+        return 1;
+    case PngColor::kGreyAlpha:
+        return 2;
+    case PngColor::kRgb:
+        return 3;
+    case PngColor::kRgba:
+        return 4;
+    }
+    return 0;
+}
+
 uint64_t PngRowBytes(const PngSpec& spec)
 {
-    const uint64_t bits = static_cast<uint64_t>(spec.width) * static_cast<uint64_t>(Channels(spec.color))
+    const uint64_t bits = static_cast<uint64_t>(spec.width) * static_cast<uint64_t>(PngChannels(spec.color))
         * static_cast<uint64_t>(spec.bitDepth > 0 ? spec.bitDepth : 0);
     return (bits + 7) / 8;
 }

@@ -39,6 +39,10 @@ struct PngSpec {
     std::vector<unsigned char> rows;
 };
 
+// Samples per pixel of a colour type (a palette index is one; 0 for an
+// unknown type).
+int PngChannels(PngColor color);
+
 // Bytes of one raw row of `spec` (0 for an unknown colour type).
 uint64_t PngRowBytes(const PngSpec& spec);
 

@@ -5,7 +5,7 @@
 #include "AtlasFiles.h"
 #include "EngineHookFixture.h"
 #include "EngineHookRes.h"
-#include "EngineLogLines.h"
+#include "EngineLogRecorder.h"
 #include "FileUtilsImpl.h"
 #include "QoPackFixture.h"
 
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(FileHookTest, APackagedTextureLoadsThroughTheEngineAndThePatchCopyWins)
 {
-    EngineLogLines log;
+    EngineLogRecorder log;
     engine::TextureCache* textures = engine::Director::getInstance()->getTextureCache();
     engine::Texture2D* packaged = textures->addImage("ui/only.png");
     ASSERT_NE(nullptr, packaged);
@@ -104,7 +104,7 @@ TEST_F(FileHookTest, FailedReadsGiveNullAndOneLogLine)
              Case { "ui/folder.png", 0, "Failed to load file 'ui/folder.png'." },
              Case { nullptr, 0, "Failed to load file '(null)'." } }) {
         SCOPED_TRACE(c.line);
-        EngineLogLines log;
+        EngineLogRecorder log;
         unsigned long size = 0;
         EXPECT_EQ(nullptr, Read(c.path, size));
         EXPECT_EQ(c.size, size);
@@ -116,7 +116,7 @@ TEST_F(FileHookTest, FailedReadsGiveNullAndOneLogLine)
 TEST_F(FileHookTest, AnEmptyFileThroughTheEngineIsNullWithTheHooksLineOnly)
 {
     ASSERT_TRUE(WriteFiles(m_res.Patch(), { { "ui/empty.png", "" } }));
-    EngineLogLines log;
+    EngineLogRecorder log;
     unsigned long size = 7;
     EXPECT_EQ(nullptr, engine::FileUtils::getInstance()->getFileData("ui/empty.png", "rb", &size));
     EXPECT_EQ(0u, size);
@@ -141,7 +141,7 @@ TEST_F(FileHookTest, AShortReadIsAFailure)
     std::filesystem::create_symlink(nominal, m_res.Patch("ui/short.bin"), ec);
     ASSERT_FALSE(ec) << ec.message();
 
-    EngineLogLines log;
+    EngineLogRecorder log;
     unsigned long size = 0;
     EXPECT_EQ(nullptr, Read("ui/short.bin", size));
     EXPECT_EQ(claimed, size);

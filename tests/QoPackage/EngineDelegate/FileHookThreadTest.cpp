@@ -4,7 +4,7 @@
 #include "AtlasFiles.h"
 #include "EngineHookFixture.h"
 #include "EngineHookRes.h"
-#include "EngineLogLines.h"
+#include "EngineLogRecorder.h"
 #include "FileUtilsImpl.h"
 #include "QoPackFixture.h"
 
@@ -30,7 +30,7 @@ TEST_F(FileHookThreadTest, TwoThreadsReadWholeFilesAtOnce)
     ASSERT_TRUE(m_res.Mount({ { "ui/a.png", packaged } }, "file,plist\n"));
     ASSERT_TRUE(WriteFiles(m_res.Patch(), { { "ui/b.bin", patched } }));
     engine::FileUtils::getInstance()->setDelegate(&CFileUtilsImpl::GetInstance());
-    EngineLogLines log;
+    EngineLogRecorder log;
 
     const int kReads = 200;
     std::vector<int> wrong(2, 0);

@@ -1,5 +1,6 @@
 #include "engine/Director.h"
 
+#include "PngWriter.h"
 #include "engine/AutoreleasePool.h"
 #include "engine/FileUtils.h"
 
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <png.h>
 #include <string>
 #include <vector>
 
@@ -61,24 +61,15 @@ private:
 using TracedScene = Traced<engine::Scene>;
 using TracedNode = Traced<engine::Node>;
 
-// A `width` x `height` RGBA PNG, written by libpng.
+// A `width` x `height` RGBA PNG.
 std::string PngBytes(unsigned width, unsigned height)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
     const std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4, 0x7f);
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
+    std::vector<unsigned char> png;
+    std::string error;
+    if (!qotool::WriteRgbaPng(width, height, pixels.data(), png, error))
         return std::string();
-    std::string bytes(size, '\0');
-    if (!png_image_write_to_memory(&image, &bytes[0], &size, 0, pixels.data(), 0, nullptr))
-        return std::string();
-    bytes.resize(size);
-    return bytes;
+    return std::string(png.begin(), png.end());
 }
 
 // Files the engine reads, answered from memory.

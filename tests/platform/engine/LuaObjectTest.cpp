@@ -1,5 +1,6 @@
 #include "EngineLogRecorder.h"
 #include "LogCapture.h"
+#include "PngWriter.h"
 #include "TempDir.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -7,9 +8,9 @@
 #include "engine/Sprite.h"
 
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <new>
-#include <png.h>
 #include <string>
 #include <vector>
 
@@ -568,14 +569,15 @@ public:
 
 bool WritePng(const std::string& path, int width, int height)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
     const std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4, 0x80);
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+    std::vector<unsigned char> png;
+    std::string error;
+    if (!qotool::WriteRgbaPng(
+            static_cast<uint32_t>(width), static_cast<uint32_t>(height), pixels.data(), png, error))
+        return false;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return static_cast<bool>(out);
 }
 
 class LuaSpriteTest : public LuaObjectTest {

@@ -14,22 +14,6 @@ namespace {
 using qotool::PngColor;
 using Bytes = std::vector<unsigned char>;
 
-int Channels(PngColor color)
-{
-    switch (color) {
-    case PngColor::kGrey:
-    case PngColor::kPalette:
-        return 1;
-    case PngColor::kGreyAlpha:
-        return 2;
-    case PngColor::kRgb:
-        return 3;
-    case PngColor::kRgba:
-        return 4;
-    }
-    return 0;
-}
-
 // A sample in [0, limit): scattered enough that 16-bit samples have low
 // bytes on both sides of 0x80 (rounding them would differ from keeping the
 // high byte).
@@ -64,7 +48,7 @@ Image Make(PngColor color, int depth, uint32_t width, uint32_t height, bool inte
     spec.width = width;
     spec.height = height;
     spec.interlaced = interlaced;
-    const int channels = Channels(color);
+    const int channels = qotool::PngChannels(color);
     const uint64_t rowBytes = qotool::PngRowBytes(spec);
     spec.rows.assign(static_cast<size_t>(rowBytes * height), 0);
     const uint32_t limit = 1u << depth;
@@ -91,7 +75,8 @@ Image Make(PngColor color, int depth, uint32_t width, uint32_t height, bool inte
 
 uint32_t StoredSample(const qotool::PngSpec& spec, uint32_t x, uint32_t y, int channel)
 {
-    const uint64_t bit = (static_cast<uint64_t>(x) * Channels(spec.color) + channel) * spec.bitDepth;
+    const uint64_t bit
+        = (static_cast<uint64_t>(x) * qotool::PngChannels(spec.color) + channel) * spec.bitDepth;
     const unsigned char* row = spec.rows.data() + qotool::PngRowBytes(spec) * y;
     if (spec.bitDepth < 8)
         return (row[bit / 8] >> (8 - spec.bitDepth - bit % 8)) & ((1u << spec.bitDepth) - 1);
@@ -114,7 +99,7 @@ void Expect(Image& image)
     for (uint32_t y = 0; y < spec.height; ++y) {
         for (uint32_t x = 0; x < spec.width; ++x) {
             uint32_t s[4] = {};
-            for (int c = 0; c < Channels(spec.color); ++c)
+            for (int c = 0; c < qotool::PngChannels(spec.color); ++c)
                 s[c] = StoredSample(spec, x, y, c);
             unsigned char rgba[4] = { 0, 0, 0, 255 };
             switch (spec.color) {

@@ -1,9 +1,10 @@
 #pragma once
 // Installs a recording hook as the engine's log hook while it lives and puts
-// the previous hook back afterwards.
+// the previous hook back afterwards. Safe from any thread (the engine's
+// loader threads log); one recorder at a time.
 
-#include "engine/Log.h"
-
+#include <engine/Log.h>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,16 @@ public:
     EngineLogRecorder(const EngineLogRecorder&) = delete;
     EngineLogRecorder& operator=(const EngineLogRecorder&) = delete;
 
-    const std::vector<Call>& Calls() const { return m_calls; }
+    std::vector<Call> Calls() const;
+    // The formatted texts, in order.
+    std::vector<std::string> Lines() const;
+    // How many texts equal `line`.
+    size_t Count(const std::string& line) const;
 
 private:
-    static int Hook(const char* format, ...);
+    static int Hook(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
     engine::LogHook m_previous;
+    mutable std::mutex m_mutex; // guards m_calls
     std::vector<Call> m_calls;
 };
