@@ -1,5 +1,6 @@
 #include "GameScript/QoLua.h"
 
+#include "GameScript/LuaExport/LuaExportBinding.h"
 #include "GameScript/LuaExportCustomize.h"
 #include "GameScript/LuaModulesOpen.h"
 #include "GameScript/QoLuaHelperAction.h"
@@ -174,6 +175,7 @@ bool CQoLua::Setup()
     QoOpenLuaModules(L);
     Require("objectlua");
     Require("objectlua.Mixin");
+    tolua_LuaExport_open(L);
     QoLuaHelperAction::Setup(L);
     QoLuaHelperMisc::Setup(L);
     return true;

@@ -1,0 +1,5 @@
+#pragma once
+// The native headers the generated script binding (LuaExport.pkg) is compiled
+// against.
+
+#include "StringT.h"
