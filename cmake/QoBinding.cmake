@@ -4,6 +4,8 @@ include_guard(GLOBAL)
 find_program(TOLUA_EXECUTABLE tolua++5.1 REQUIRED)
 find_library(TOLUA_LIBRARY NAMES tolua++5.1 REQUIRED)
 set(QO_TOLUA_RUNNER ${CMAKE_CURRENT_LIST_DIR}/QoToluaRun.cmake)
+# The runner routes every number conversion through this header's QoLuaNumber.
+get_filename_component(QO_LUA_NUMBER_HEADER ${CMAKE_CURRENT_LIST_DIR}/../runtime/include/QoLuaNumber.h ABSOLUTE)
 
 # qo_tolua_binding(TARGET NAME PKG)
 # Generates the binding `NAME` from the .pkg file PKG (relative to the calling
@@ -26,9 +28,10 @@ function(qo_tolua_binding target name pkg)
     VERBATIM)
   target_sources(${target} PRIVATE ${output})
   # Generated code is the binding library's, not ours; its $#include lines name
-  # headers as seen from the package's folder.
+  # headers as seen from the package's folder. Its number conversions call
+  # QoLuaNumber, which no package includes.
   set_source_files_properties(${output} TARGET_DIRECTORY ${target} PROPERTIES
-    COMPILE_OPTIONS "-w"
+    COMPILE_OPTIONS "-w;-include;${QO_LUA_NUMBER_HEADER}"
     INCLUDE_DIRECTORIES ${pkg_dir})
   target_link_libraries(${target} PUBLIC PkgConfig::LUA51 ${TOLUA_LIBRARY})
 endfunction()

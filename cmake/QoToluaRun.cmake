@@ -48,6 +48,34 @@ if(said)
   message("${said}")
 endif()
 
+# Every number the generated code converts goes through QoLuaNumber
+# (QoLuaNumber.h, forced into the compiled binding): tolua++'s plain casts are
+# undefined for -1, 2^40 or NaN into an unsigned type. The casts take the forms
+#   (T)  tolua_tonumber(tolua_S,2,0)          parameters, fields, defaults
+#   (E) (int)  tolua_tonumber(tolua_S,2,0)    enums
+#   (int)tolua_tonumber(tolua_S,2,0)          array indices
+#   (T)  tolua_tofieldnumber(tolua_S,2,i+1,0) array parameters
+# with a default that may hold one level of parentheses. A form this does not
+# know would stay a plain cast: every conversion must be rewritten, or the
+# binding fails.
+file(READ ${scratch} binding)
+string(REGEX MATCHALL "tolua_to(field)?number\\(" conversions "${binding}")
+list(LENGTH conversions conversion_count)
+string(REGEX REPLACE
+  "\\(([A-Za-z_ :][A-Za-z0-9_ :]*)\\) *(\\(int\\) *)?(tolua_to(field)?number\\(tolua_S,([^()]|\\([^()]*\\))*\\))"
+  "QoLuaNumber<\\1>(\\3)" binding "${binding}")
+string(REGEX MATCHALL "QoLuaNumber<[^>]+>\\(tolua_to(field)?number\\(" rewritten "${binding}")
+list(LENGTH rewritten rewritten_count)
+# A cast left in front of a rewritten conversion is a form not known either.
+string(REGEX MATCH "\\) *QoLuaNumber<" cast_left "${binding}")
+if(NOT rewritten_count EQUAL conversion_count OR cast_left)
+  file(REMOVE ${scratch} ${OUTPUT})
+  message(FATAL_ERROR "The ${NAME} binding has a number conversion that cannot be routed through "
+    "QoLuaNumber (${conversion_count} conversions, ${rewritten_count} rewritten): tolua++ wrote a cast "
+    "this runner does not know.")
+endif()
+file(WRITE ${scratch} "${binding}")
+
 # The package itself is listed too: ninja takes a depfile without inputs for a
 # missing one and would regenerate the binding on every build.
 set(inputs ${PKG})
