@@ -5,7 +5,9 @@ list(APPEND envshell_sources
   GameScript/LuaModulesOpen.cpp
   GameScript/LuaExportCustomize.cpp
   GameScript/QoLuaHelperAction.cpp
-  GameScript/QoLuaHelperMisc.cpp)
+  GameScript/QoLuaHelperMisc.cpp
+  # the script API's native helpers
+  GameScript/LuaExport/ScriptLog.cpp)
 
 # cjson's and lpeg's static archives are not position-independent: their
 # shared libraries are linked. bitop, socket and mime link statically.

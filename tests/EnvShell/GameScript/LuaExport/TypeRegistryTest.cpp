@@ -1,0 +1,116 @@
+// The binding's type names and registration order: exactly the data model's
+// types in scope (each with its "const " twin), the global functions first.
+#include "GameScript/LuaExport/LuaExportBinding.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <string>
+#include <tolua++.h>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace {
+
+std::set<std::string> RegistryNames(lua_State* L)
+{
+    std::set<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING)
+            names.insert(lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    return names;
+}
+
+// The data model's types without the message channel's and HTTP's (not part
+// of this runtime) and the opaque ones only those carry.
+const char* const kTypes[] = { "QoSize", "CQoUtil::SALT_KEY_INFO", "CUMengAgent", "QoEvtFunc",
+    "CEngineDelegate", "QoEvtArgs", "QoReflectEvtArgs", "QoEvent", "CReflectSystem", "CVariableSystem",
+    "CQoUtil", "CQoDirUtils", "CEnvRoot", "CMd5", "QoEvent::Args", "CQoUtil::MEM_INFO", "CRelayEvent",
+    "QoPoint", "CQoFilePack", "QoRect", "QoVector" };
+
+TEST(TypeRegistry, OpeningRegistersExactlyTheTypesInScope)
+{
+    lua_State* L = luaL_newstate();
+    // The library's own registry fields come with its first opening.
+    tolua_open(L);
+    const std::set<std::string> before = RegistryNames(L);
+    tolua_LuaExport_open(L);
+    const std::set<std::string> after = RegistryNames(L);
+    lua_close(L);
+
+    std::set<std::string> added;
+    std::set_difference(
+        after.begin(), after.end(), before.begin(), before.end(), std::inserter(added, added.end()));
+    std::set<std::string> expected;
+    for (const char* type : kTypes) {
+        expected.insert(type);
+        expected.insert(std::string("const ") + type);
+    }
+    EXPECT_EQ(42u, expected.size());
+    EXPECT_EQ(expected, added);
+}
+
+// One registration of the global table: a class, a module, a function or a
+// constant, in the order tolua_LuaExport_open makes them.
+std::vector<std::string> GlobalRegistrations()
+{
+    std::ifstream in(QO_LUA_EXPORT_GENERATED);
+    std::string line;
+    while (std::getline(in, line)
+        && line.find("TOLUA_API int tolua_LuaExport_open (lua_State* tolua_S)") != 0) { }
+    const std::regex call(
+        R"(^\s*tolua_(cclass|module|function|constant|variable|beginmodule|endmodule)\(tolua_S,?"?([^",)]*))");
+    std::vector<std::string> names;
+    int depth = 0;
+    while (std::getline(in, line) && line != "}") {
+        std::smatch m;
+        if (!std::regex_search(line, m, call))
+            continue;
+        const std::string kind = m[1];
+        if (kind == "beginmodule")
+            ++depth;
+        else if (kind == "endmodule")
+            --depth;
+        else if (depth == 1)
+            names.push_back(m[2]);
+    }
+    return names;
+}
+
+// Constants count as their group, so the order reads as the groups'.
+std::string Group(const std::string& name)
+{
+    for (const char* prefix :
+        { "GV_", "UV_", "RELAY_EVENT_", "NETWORK_", "DEVICE_TOKEN_", "REFLECT_EVENT_" }) {
+        if (name.rfind(prefix, 0) == 0)
+            return prefix;
+    }
+    return name;
+}
+
+TEST(TypeRegistry, EntriesAreRegisteredInTheFixedOrder)
+{
+    std::vector<std::string> order;
+    for (const std::string& name : GlobalRegistrations()) {
+        const std::string group = Group(name);
+        if (std::find(order.begin(), order.end(), group) == order.end())
+            order.push_back(group);
+    }
+    const std::vector<std::string> expected = { "WriteLog", "DbgPrtCon", "DbgPrtOut", "TimeGetTime",
+        "QoUnzip", "QoGetStr", "CQoUtil", "QoVector", "QoPoint", "QoSize", "QoRect", "CMd5", "Qo",
+        "QoEvtArgs", "QoEvtFunc", "GV_", "UV_", "CVariableSystem", "CReflectSystem", "RELAY_EVENT_",
+        "NETWORK_", "DEVICE_TOKEN_", "REFLECT_EVENT_", "QoReflectEvtArgs", "CRelayEvent", "CEnvRoot",
+        "CQoDirUtils", "QoEvent", "CQoFilePack", "CEngineDelegate", "CUMengAgent" };
+    EXPECT_EQ(expected, order);
+}
+
+} // namespace
