@@ -60,11 +60,56 @@ function Adapter:showSprite(name)
         rect.size.width, rect.size.height))
 end
 
+-- A setting saved for the player, one for the device, and a value that waits
+-- for the next start: a save writes the delayed value, the running game keeps
+-- the current one.
+function Adapter:saveSettings()
+    local vars = CVariableSystem:GetSingleton()
+    vars:SetUsrVariable(UV_GUIDE, "step-3")
+    local userSaved = vars:SaveUsrVariable("demo-player.xml")
+    vars:SetSysVariable(GV_MUSICVAL, "80")
+    vars:SetSysVarDelay(GV_MUSICVAL, "40")
+    local systemSaved = vars:SaveSysVariable()
+    print(string.format("%s: settings saved (player %s, device %s): GV_MUSICVAL %s now, %s from the next start",
+        self.prefix, tostring(userSaved), tostring(systemSaved), show(vars:GetSysVariable(GV_MUSICVAL)),
+        show(vars:GetSysVarDelay(GV_MUSICVAL))))
+end
+
+-- The platform SDK answers a login request later, through OnLogin. Without a
+-- Java host (qoboot) the request reaches no SDK and FireEvent answers false.
+function Adapter:requestLogin(account)
+    local request = QoReflectEvtArgs(REFLECT_EVENT_LOGIN, 0, 0, account)
+    local sent = CReflectSystem:GetSingleton():FireEvent(request)
+    print(string.format("%s: login requested for %s: %s", self.prefix, show(account), tostring(sent)))
+end
+
+-- The SpriteMap record of an atlas frame, found by its index field, and the
+-- table's size.
+function Adapter:showSpriteMapRecord(name)
+    local record = KFDBGetRecord("SpriteMap", name)
+    if not record then
+        print(string.format("%s: SpriteMap has no record %s", self.prefix, show(name)))
+        return
+    end
+    print(string.format("%s: SpriteMap record %s: plist %s (%d records)", self.prefix, show(name),
+        show(record.plist), KFDBGetRecordAmt("SpriteMap")))
+end
+
+-- A file read whole through the packages (the patch folder first).
+function Adapter:showFile(name)
+    local content = CQoFilePack:Open(name)
+    print(string.format("%s: file %s: %s", self.prefix, name, show(content)))
+end
+
 local adapter = Adapter:new("HostAdapter")
 
 function OnSysStartup()
     adapter:report("OnSysStartup")
     adapter:showSprite("demo_red")
+    adapter:saveSettings()
+    adapter:requestLogin("demo-account")
+    adapter:showSpriteMapRecord("demo_green")
+    adapter:showFile("ini/strres.ini")
 end
 function OnSysShutdown() adapter:report("OnSysShutdown") end
 function OnProcess() adapter:step() end

@@ -14,6 +14,7 @@
 #include <sstream>
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -297,6 +298,20 @@ int ProcessSteps()
     const int steps = static_cast<int>(lua_tointeger(L, -1));
     lua_pop(L, 1);
     return steps;
+}
+
+std::string RunScript(const std::string& source)
+{
+    CQoLua* lua = CQoLua::GetSingleton();
+    if (!lua)
+        return "no Lua host";
+    lua_State* L = lua->GetState();
+    if (luaL_loadbuffer(L, source.data(), source.size(), "=test") == 0 && lua_pcall(L, 0, 0, 0) == 0)
+        return std::string();
+    const char* error = lua_tostring(L, -1);
+    std::string text = error ? error : "error without a message";
+    lua_pop(L, 1);
+    return text;
 }
 
 void JniTest::SetUp()

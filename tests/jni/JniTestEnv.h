@@ -47,6 +47,10 @@ const std::vector<std::string>& FirstStepCalls();
 // How many times "OnProcess" ran.
 int ProcessSteps();
 
+// Runs a Lua chunk in the scripts' own state (the booted Lua host's, with the
+// script API and the call recorder): "" when it ran, else the error text.
+std::string RunScript(const std::string& source);
+
 // The folders of the booted runtime.
 const std::string& ResFolder();
 const std::string& DocFolder();

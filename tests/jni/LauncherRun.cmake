@@ -1,9 +1,11 @@
 # The desktop launcher end to end on the demo resources: host events from an
 # events file reach the demo scripts (their print lines) in causal order, a
 # sprite of the packaged atlas reaches the scene at the scripts' start, the
-# background frames are not rendered, the log file is reported; a bad events
-# file is refused with its line. Plain builds only: an instrumented library
-# cannot be loaded into an uninstrumented JVM.
+# scripts' own login request reaches the simulated SDK and its answer comes
+# back through OnLogin on the next frame, the background frames are not
+# rendered, the log file is reported; a bad events file is refused with its
+# line. Plain builds only: an instrumented library cannot be loaded into an
+# uninstrumented JVM.
 # cmake -DJAVA=... -DJAR=... -DLIB=... -DRES=... -DWORK=... -P LauncherRun.cmake
 
 function(expect_in_order text)
@@ -40,7 +42,12 @@ if(NOT status EQUAL 0)
 endif()
 expect_in_order("${out}"
   "HostAdapter: OnSysStartup()\nHostAdapter: sprite demo_red 0,0,24,16\n"
+  "HostAdapter: settings saved (player true, device true): GV_MUSICVAL \"80\" now, \"40\" from the next start\n"
+  "host: doLogin(demo-account)\nHostAdapter: login requested for \"demo-account\": true\n"
+  "HostAdapter: SpriteMap record \"demo_green\": plist \"ui/demo_atlas.plist\" (4 records)\n"
+  "HostAdapter: file ini/strres.ini: \"1001=Qo runtime smoke boot\\n\"\n"
   "HostAdapter: OnDeviceToken(1, \"dev-42\")"
+  "host: -> OnLogin(0, desktop-user)\nHostAdapter: OnLogin(0, \"desktop-user\")"
   "host: frame 3: login 5 abc def"
   "HostAdapter: OnLogin(5, \"abc def\")"
   "host: frame 8: touch down 10 20"

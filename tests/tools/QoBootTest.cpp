@@ -21,11 +21,18 @@ TEST(QoBoot, BootsTheDemoAndItsScriptsRunUntilTeardown)
     const ProgramRun run = RunQoBoot(
         { "--res", QO_DEMO_RES, "--doc", doc.Path(), "--frames", "60", "--device-id", "smoke-device" });
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    // In order: the scripts start on the first frame and put a frame of the
-    // packaged atlas (named in SpriteMap) on the scene, the frames run, the
-    // teardown reaches the scripts, and the log file was written.
+    // In order: the scripts start on the first frame, put a frame of the
+    // packaged atlas (named in SpriteMap) on the scene, save their settings,
+    // ask for a login that no platform SDK hears here (no Java VM), read a
+    // table record and a packaged file; the frames run, the teardown reaches
+    // the scripts, and the log file was written.
     const std::vector<std::string> lines = {
-        "HostAdapter: OnSysStartup()\nHostAdapter: sprite demo_red 0,0,24,16\n",
+        "HostAdapter: OnSysStartup()\nHostAdapter: sprite demo_red 0,0,24,16\n"
+        "HostAdapter: settings saved (player true, device true): "
+        "GV_MUSICVAL \"80\" now, \"40\" from the next start\n"
+        "HostAdapter: login requested for \"demo-account\": false\n"
+        "HostAdapter: SpriteMap record \"demo_green\": plist \"ui/demo_atlas.plist\" (4 records)\n"
+        "HostAdapter: file ini/strres.ini: \"1001=Qo runtime smoke boot\\n\"\n",
         "HostAdapter: OnDeviceToken(1, \"smoke-device\")\n",
         "HostAdapter: OnProcess(1)\n",
         "boot: ok\nhost frames: 60\nprocess steps: 60\n",
@@ -39,6 +46,11 @@ TEST(QoBoot, BootsTheDemoAndItsScriptsRunUntilTeardown)
         from = at + line.size();
     }
     EXPECT_EQ(run.out.find("(not written)"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("OnLogin"), std::string::npos) << run.out;
+    // The settings are on disk: the player's as set, the device's delayed
+    // value in place of the current one.
+    EXPECT_NE(ReadFileText(doc / "var/demo-player.xml").find("UV_GUIDE=\"step-3\""), std::string::npos);
+    EXPECT_NE(ReadFileText(doc / "var/Variable.xml").find("GV_MUSICVAL=\"40\""), std::string::npos);
     // A boot that misses its scripts or tables still says "boot: ok"; the
     // failed checks show on the platform log.
     EXPECT_EQ(run.err.find("ASSERT"), std::string::npos) << run.err;
