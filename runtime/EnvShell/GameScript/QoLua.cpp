@@ -1,6 +1,7 @@
 #include "GameScript/QoLua.h"
 
 #include "GameScript/LuaExport/LuaExportBinding.h"
+#include "GameScript/LuaExport/LuaExportClasses.h"
 #include "GameScript/LuaExportCustomize.h"
 #include "GameScript/LuaModulesOpen.h"
 #include "GameScript/QoLuaHelperAction.h"
@@ -176,6 +177,7 @@ bool CQoLua::Setup()
     Require("objectlua");
     Require("objectlua.Mixin");
     tolua_LuaExport_open(L);
+    QoLuaExportFinishClasses(L);
     QoLuaHelperAction::Setup(L);
     QoLuaHelperMisc::Setup(L);
     return true;

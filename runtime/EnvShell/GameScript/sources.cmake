@@ -7,7 +7,8 @@ list(APPEND envshell_sources
   GameScript/QoLuaHelperAction.cpp
   GameScript/QoLuaHelperMisc.cpp
   # the script API's native helpers
-  GameScript/LuaExport/ScriptLog.cpp)
+  GameScript/LuaExport/ScriptLog.cpp
+  GameScript/LuaExport/LuaExportClasses.cpp)
 
 # cjson's and lpeg's static archives are not position-independent: their
 # shared libraries are linked. bitop, socket and mime link statically.

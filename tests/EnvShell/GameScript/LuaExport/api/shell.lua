@@ -120,6 +120,15 @@ return {
       local p = QoPoint(-1.5, -2.9)
       return p.x, p.y
     end, results = { n = 2, -1, -2 } },
+  { name = "QoPoint (3, 4) answers the object alone", call = function() return QoPoint(3, 4) end,
+    results = { n = 1, isType("QoPoint") } },
+  -- A peer table's entries come before the class's methods, and fields and
+  -- methods of the class still answer beside it.
+  { name = "QoPoint with a peer table", call = function()
+      local p = QoPoint(3, 4)
+      tolua.setpeer(p, { Dist = function() return "peer" end, extra = 7 })
+      return p:Dist(QoPoint()), p.extra, p.x, p.IsIn == nil
+    end, results = { n = 4, "peer", 7, 3, true } },
   { name = "QoPoint:new", call = function() return QoPoint:new(3, 4) end,
     results = { n = 1, isNewType("QoPoint", function(p) return p.x == 3 and p.y == 4 end) } },
   { name = "QoPoint:new_local", call = function() return QoPoint:new_local(3, 4) end,
@@ -501,7 +510,7 @@ return {
   { name = "CReflectSystem:FireEvent (registered handler)", call = function()
       local reflect = CReflectSystem:GetSingleton()
       reflect:RegisterEvent(91, handler("TEST_EVTFUNC_TYPE"))
-      return reflect:FireEvent(QoReflectEvtArgs(91, 1, 2, "text"))
+      return reflect:FireEvent((QoReflectEvtArgs(91, 1, 2, "text")))
     end, results = { n = 1, true } },
   { name = "CReflectSystem:FireEvent (handler answering 0)", call = function()
       local reflect = CReflectSystem:GetSingleton()
@@ -518,7 +527,7 @@ return {
       return CReflectSystem:GetSingleton():FireEvent(QoReflectEvtArgs(99))
     end, results = { n = 1, false } },
   { name = "CReflectSystem:FireEvent (no host)", call = function()
-      return CReflectSystem:GetSingleton():FireEvent(QoReflectEvtArgs(REFLECT_EVENT_OPEN_URL, 0, 0, "http://127.0.0.1/"))
+      return CReflectSystem:GetSingleton():FireEvent((QoReflectEvtArgs(REFLECT_EVENT_OPEN_URL, 0, 0, "http://127.0.0.1/")))
     end, results = { n = 1, false } },
   { name = "CReflectSystem:RegisterEvent (type, table)", call = function()
       return CReflectSystem:GetSingleton():RegisterEvent(90, {})
@@ -591,10 +600,9 @@ return {
     results = { n = 1, function(a) return a:GetEvtType() == 5 end } },
   { name = "QoReflectEvtArgs (a, b, c)", call = function() return QoReflectEvtArgs(5, 1, 2) end,
     results = { n = 1, function(a) return a:GetEvtType() == 5 end } },
-  -- The binding library's class call keeps one result: the text comes back
-  -- from new and new_local only.
+  -- A class call answers as new_local does: the object, then the text.
   { name = "QoReflectEvtArgs (a, b, c, text)", call = function() return QoReflectEvtArgs(5, 1, 2, "text") end,
-    results = { n = 1, function(a) return a:GetEvtType() == 5 end } },
+    results = { n = 2, function(a) return a:GetEvtType() == 5 end, "text" } },
   { name = "QoReflectEvtArgs:new_local (a, b, c, text)", call = function()
       return QoReflectEvtArgs:new_local(5, 1, 2, "text")
     end, results = { n = 2, function(a) return a:GetEvtType() == 5 end, "text" } },

@@ -215,11 +215,12 @@ return {
       local digest, text = CMd5:new_local("abc")
       return digest:GetResult(), text, collected(digest)
     end, results = { n = 3, ABC_MD5, "abc", true } },
-  -- tolua++ answers a call of the class table with the object alone.
+  -- A call of the class table answers as new_local does: the object, then
+  -- the text.
   { name = "CMd5 ()", call = function()
-      local digest = CMd5("abc")
-      return CMd5("abc"), collected(digest)
-    end, results = { n = 2, function(v) return tolua.type(v) == "CMd5" and v:GetResult() == ABC_MD5 end, true } },
+      local digest, text = CMd5("abc")
+      return digest:GetResult(), text, collected(digest)
+    end, results = { n = 3, ABC_MD5, "abc", true } },
   { name = "CMd5:new_local (zero byte)", call = function() return CMd5:new_local("a\0bc") end,
     results = { n = 2, function(v) return v:GetResult() == "0cc175b9c0f1b6a831c399e269772661" end, "a" } },
   { name = "CMd5:new_local (packaged file)", call = function() return CMd5:new_local("util/md5.txt", true) end,
