@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the runtime, the Java host (build/gcc/host/qohost.jar) and the demo's
-# resource folder (build/gcc/demo-res: tables compiled by qotable, packages made
-# by qopack, listed in ini/data.ini), then runs the desktop launcher on it the
-# way the device host runs the game: the JVM loads libqoruntime.so, the device
-# values are pushed, the renderer starts and 300 host frames run at 60 per
-# second on one thread, with the host events of demo/events.txt (a login
-# result, a touch, background and foreground, a payment, a network change, a
-# host log line). The build is quiet (its output goes to build/gcc.build.log,
+# resource folder (build/gcc/demo-res: tables compiled by qotable, an atlas
+# drawn by qoatlas, packages made by qopack, listed in ini/data.ini), then runs
+# the desktop launcher on it the way the device host runs the game: the JVM
+# loads libqoruntime.so, the device values are pushed, the renderer starts and
+# 300 host frames run at 60 per second on one thread, with the host events of
+# demo/events.txt (a touch, background and foreground, a payment, a network
+# change, a host log line); the scripts' own login request is answered by the
+# host's simulated SDK. The build is quiet (its output goes to build/gcc.build.log,
 # printed when it fails); the run's output shows the host's "host:" lines, what
 # reached the scripts ("HostAdapter:" lines) and the platform log's "I/QoLog:"
 # lines; the log file follows. Extra arguments go to the launcher (see
