@@ -11,33 +11,24 @@
 #include "IQoMemery.h"
 #include "LogCapture.h"
 #include "LuaCallRecorder.h"
+#include "PackagedLaunch.h"
 #include "QoLog.h"
-#include "QoPackFixture.h"
 #include "QoTime.h"
 #include "TempDir.h"
 
 #include <engine/Director.h>
-#include <engine/HostValues.h>
 #include <engine/Log.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 extern "C" {
-#include <lauxlib.h>
 #include <lua.h>
 }
 
 namespace {
 
 const char kBinding[] = "EnvShell/GameScript/LuaExport";
-
-uint32_t g_clockMs = 0;
-
-uint32_t TestClock()
-{
-    return g_clockMs;
-}
 
 // Each start records whether it is a reload's.
 const std::string kHostAdapter = std::string(kLuaCallRecorder) + R"(
@@ -58,14 +49,7 @@ lua_State* ScriptState()
 std::string RunScript(const std::string& source)
 {
     lua_State* L = ScriptState();
-    if (!L)
-        return "no Lua host";
-    if (luaL_loadbuffer(L, source.data(), source.size(), "=test") == 0 && lua_pcall(L, 0, 0, 0) == 0)
-        return std::string();
-    const char* error = lua_tostring(L, -1);
-    std::string text = error ? error : "error without a message";
-    lua_pop(L, 1);
-    return text;
+    return L ? RunLuaChunk(L, source) : "no Lua host";
 }
 
 Calls TakeCalls()
@@ -100,22 +84,10 @@ size_t LiveBindingBlocks()
 TEST(ReloadFlow, AScriptsReloadRebuildsTheScriptsAndFreesTheOldStatesObjects)
 {
     TempDir dir;
-    const std::string res = dir / "res/";
-    ASSERT_TRUE(WriteFiles(dir / "tree/",
-        { { "script/HostAdapter.lua", kHostAdapter }, { "script/EnvConfig.lua", "" },
-            { "script/GameConfig.lua", "" },
-            { "script/base/dependencies/objectlua/init.lua", "Object = {}\n" },
-            { "script/base/dependencies/objectlua/Mixin.lua", "Mixin = {}\n" } }));
-    ASSERT_TRUE(WriteFiles(res, { { "ini/data.ini", "script.pak\n" } }));
-    ASSERT_TRUE(MakePackage(res + "script.pak", dir / "tree/", { "script" }));
-
-    engine::HostValues& host = engine::GetHostValues();
-    host.externalAssetPath = res;
-    host.externalDocPath = dir / "doc/";
-    host.packageVersion = 2;
-    host.deviceId = "device-r";
-    QoSetTimeSource(&TestClock);
-    g_clockMs = 0;
+    const std::string res = MakeScriptRes(dir, kHostAdapter);
+    ASSERT_FALSE(res.empty());
+    SetLaunchValues(dir, res, 2, "device-r");
+    UseTestClock();
 
     engine::Director::getInstance();
     auto* view = new engine::GLView("reload-flow");
@@ -126,7 +98,7 @@ TEST(ReloadFlow, AScriptsReloadRebuildsTheScriptsAndFreesTheOldStatesObjects)
         ASSERT_TRUE(app.run());
         uint32_t frame = 0;
         auto step = [&]() {
-            g_clockMs = ++frame * 1000 / 60;
+            TestClockMs() = ++frame * 1000 / 60;
             app.FrameStep(1.0f / 60);
         };
         {

@@ -11,13 +11,12 @@
 #include "IQoMemery.h"
 #include "LogCapture.h"
 #include "LuaCallRecorder.h"
+#include "PackagedLaunch.h"
 #include "QoLog.h"
-#include "QoPackFixture.h"
 #include "QoTime.h"
 #include "TempDir.h"
 
 #include <engine/Director.h>
-#include <engine/HostValues.h>
 #include <engine/Log.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -28,13 +27,6 @@ extern "C" {
 }
 
 namespace {
-
-uint32_t g_clockMs = 0;
-
-uint32_t TestClock()
-{
-    return g_clockMs;
-}
 
 int g_reflectCalls = 0;
 
@@ -73,22 +65,10 @@ using Calls = std::vector<std::string>;
 TEST(ScriptFlow, HostEventsTouchesAndAReloadReachThePackagedScriptsWithoutLeaks)
 {
     TempDir dir;
-    const std::string res = dir / "res/";
-    ASSERT_TRUE(WriteFiles(dir / "tree/",
-        { { "script/HostAdapter.lua", kHostAdapter }, { "script/EnvConfig.lua", "" },
-            { "script/GameConfig.lua", "" },
-            { "script/base/dependencies/objectlua/init.lua", "Object = {}\n" },
-            { "script/base/dependencies/objectlua/Mixin.lua", "Mixin = {}\n" } }));
-    ASSERT_TRUE(WriteFiles(res, { { "ini/data.ini", "script.pak\n" } }));
-    ASSERT_TRUE(MakePackage(res + "script.pak", dir / "tree/", { "script" }));
-
-    engine::HostValues& host = engine::GetHostValues();
-    host.externalAssetPath = res;
-    host.externalDocPath = dir / "doc/";
-    host.packageVersion = 3;
-    host.deviceId = "device-9";
-    QoSetTimeSource(&TestClock);
-    g_clockMs = 0;
+    const std::string res = MakeScriptRes(dir, kHostAdapter);
+    ASSERT_FALSE(res.empty());
+    SetLaunchValues(dir, res, 3, "device-9");
+    UseTestClock();
     LogCapture log;
 
     engine::Director::getInstance();
@@ -104,7 +84,7 @@ TEST(ScriptFlow, HostEventsTouchesAndAReloadReachThePackagedScriptsWithoutLeaks)
 
         uint32_t frame = 0;
         auto step = [&]() {
-            g_clockMs = ++frame * 1000 / 60;
+            TestClockMs() = ++frame * 1000 / 60;
             app.FrameStep(1.0f / 60);
         };
         step();

@@ -14,7 +14,6 @@
 #include <sstream>
 
 extern "C" {
-#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -303,15 +302,7 @@ int ProcessSteps()
 std::string RunScript(const std::string& source)
 {
     CQoLua* lua = CQoLua::GetSingleton();
-    if (!lua)
-        return "no Lua host";
-    lua_State* L = lua->GetState();
-    if (luaL_loadbuffer(L, source.data(), source.size(), "=test") == 0 && lua_pcall(L, 0, 0, 0) == 0)
-        return std::string();
-    const char* error = lua_tostring(L, -1);
-    std::string text = error ? error : "error without a message";
-    lua_pop(L, 1);
-    return text;
+    return lua ? RunLuaChunk(lua->GetState(), source) : "no Lua host";
 }
 
 void JniTest::SetUp()

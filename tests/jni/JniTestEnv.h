@@ -74,4 +74,20 @@ protected:
     void TearDown() override;
 };
 
+// A test whose host answers through the simulated SDK; the recorder comes
+// back afterwards.
+class SimulatedSdkTest : public JniTest {
+protected:
+    void SetUp() override
+    {
+        JniTest::SetUp();
+        UseSimulatedSdk();
+    }
+    void TearDown() override
+    {
+        UseRecorder();
+        JniTest::TearDown();
+    }
+};
+
 } // namespace jnitest

@@ -138,19 +138,7 @@ TEST_F(ScriptHost, EditNoticesAnswerTrueAndReachNoHost)
     EXPECT_EQ(Calls {}, TakeHostCalls());
 }
 
-class ScriptWithSimulatedSdk : public JniTest {
-protected:
-    void SetUp() override
-    {
-        JniTest::SetUp();
-        UseSimulatedSdk();
-    }
-    void TearDown() override
-    {
-        UseRecorder();
-        JniTest::TearDown();
-    }
-};
+using ScriptWithSimulatedSdk = SimulatedSdkTest;
 
 // The demo's login: the script asks, the SDK answers on the host's next
 // drain, and the answer reaches the script's OnLogin on the next step.

@@ -15,19 +15,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class SimulatedSdk : public JniTest {
-protected:
-    void SetUp() override
-    {
-        JniTest::SetUp();
-        UseSimulatedSdk();
-    }
-    void TearDown() override
-    {
-        UseRecorder();
-        JniTest::TearDown();
-    }
-};
+using SimulatedSdk = SimulatedSdkTest;
 
 int32_t Fire(int32_t id, const StringT& text = StringT())
 {

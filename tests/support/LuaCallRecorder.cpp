@@ -3,6 +3,7 @@
 #include <cstdio>
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -91,4 +92,14 @@ std::vector<std::string> TakeLuaCalls(lua_State* L)
     lua_newtable(L);
     lua_setglobal(L, "calls");
     return taken;
+}
+
+std::string RunLuaChunk(lua_State* L, const std::string& source)
+{
+    if (luaL_loadbuffer(L, source.data(), source.size(), "=test") == 0 && lua_pcall(L, 0, 0, 0) == 0)
+        return std::string();
+    const char* error = lua_tostring(L, -1);
+    std::string text = error ? error : "error without a message";
+    lua_pop(L, 1);
+    return text;
 }

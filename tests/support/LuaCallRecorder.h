@@ -20,3 +20,7 @@ extern const char kLuaCallRecorder[];
 // prints it, a boolean or nil by name, any other value by its type's name.
 // Leaves the stack as it was.
 std::vector<std::string> TakeLuaCalls(lua_State* L);
+
+// Runs `source` as a chunk named "=test" in L: "" when it ran, otherwise its
+// error text. Leaves the stack as it was.
+std::string RunLuaChunk(lua_State* L, const std::string& source);
