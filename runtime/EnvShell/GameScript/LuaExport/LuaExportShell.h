@@ -18,40 +18,35 @@
 // The variable reads with a text the script passes in: true and the value in
 // `text`, or false with `text` as it came (the binding hands it back either
 // way). The binding's own text is a std::string, the store's a StringT.
-inline bool GetSysVariable(const CVariableSystem* self, int32_t id, std::string& text)
+using QoVariableRead = bool (CVariableSystem::*)(int, StringT&) const;
+
+template <QoVariableRead Read> bool QoReadVariable(const CVariableSystem* self, int32_t id, std::string& text)
 {
     StringT value;
-    if (!self->GetSysVariable(id, value))
+    if (!(self->*Read)(id, value))
         return false;
     text = value;
     return true;
+}
+
+inline bool GetSysVariable(const CVariableSystem* self, int32_t id, std::string& text)
+{
+    return QoReadVariable<&CVariableSystem::GetSysVariable>(self, id, text);
 }
 
 inline bool GetSysVarDelay(const CVariableSystem* self, int32_t id, std::string& text)
 {
-    StringT value;
-    if (!self->GetSysVarDelay(id, value))
-        return false;
-    text = value;
-    return true;
+    return QoReadVariable<&CVariableSystem::GetSysVarDelay>(self, id, text);
 }
 
 inline bool GetUsrVariable(const CVariableSystem* self, int32_t id, std::string& text)
 {
-    StringT value;
-    if (!self->GetUsrVariable(id, value))
-        return false;
-    text = value;
-    return true;
+    return QoReadVariable<&CVariableSystem::GetUsrVariable>(self, id, text);
 }
 
 inline bool GetUsrVarDelay(const CVariableSystem* self, int32_t id, std::string& text)
 {
-    StringT value;
-    if (!self->GetUsrVarDelay(id, value))
-        return false;
-    text = value;
-    return true;
+    return QoReadVariable<&CVariableSystem::GetUsrVarDelay>(self, id, text);
 }
 
 // Scripts get no result from a reflect registration.
