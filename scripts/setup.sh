@@ -12,6 +12,7 @@ packages=(
   librapidxml-dev zlib1g-dev libpng-dev
   liblua5.1-0-dev lua5.1 libtolua++5.1-dev
   libminizip-dev zip python3
+  nginx-light curl
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   lua-cjson-dev lua-lpeg-dev lua-bitop-dev lua-socket-dev
