@@ -2,6 +2,7 @@
 // server reads, the framings that complete, and the result codes of the ways an
 // attempt fails. Every peer is started before the transaction's thread.
 #include "HttpPeer.h"
+#include "LoopbackSocket.h"
 #include "QoHttpRequest.h"
 #include "QoLog.h"
 #include "TempDir.h"
@@ -75,9 +76,10 @@ public:
         return m_canOpen;
     }
     void CloseFile() override { ++m_closed; }
-    int GetInitFileSize() override { return 10; }
+    int GetInitFileSize() override { return m_init; }
 
     std::string m_data;
+    int m_init = 0;
     int m_size = 0;
     int m_received = 0;
     int m_opened = 0;
@@ -124,36 +126,6 @@ protected:
 
     TestListener m_listener;
     TempDir m_dir;
-};
-
-// A socket bound to a loopback port; listening with `backlog` when it is not
-// negative. Closed with the object.
-class BoundSocket {
-public:
-    explicit BoundSocket(int backlog)
-        : m_fd(socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in at {};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(at);
-        bool ok = m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0
-            && getsockname(m_fd, reinterpret_cast<sockaddr*>(&at), &length) == 0
-            && (backlog < 0 || listen(m_fd, backlog) == 0);
-        m_port = ok ? ntohs(at.sin_port) : 0;
-    }
-    ~BoundSocket()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    BoundSocket(const BoundSocket&) = delete;
-    BoundSocket& operator=(const BoundSocket&) = delete;
-    int Port() const { return m_port; }
-
-private:
-    int m_fd;
-    int m_port = 0;
 };
 
 TEST_F(HttpAttempt, PeerReadsTheRequestBytesAndTheBodyCompletes)
@@ -318,27 +290,38 @@ TEST_F(HttpAttempt, BodyPastTheLimitIsARecvFailure)
 
 struct DownloadCase {
     const char* name;
-    std::string body; // sent after a Content-Length of 5
+    std::string head; // the status line and headers, before the empty line
+    std::string body;
+    int init; // bytes the reader says are on disk
     int32_t code;
     std::string stored;
+    int progress; // total and received recorded last, -1 for none
 };
 
-TEST_F(HttpAttempt, DownloadStopsAtTheAnnouncedSize)
+TEST_F(HttpAttempt, DownloadStopsAtTheAnnouncedSizeAndStartsWhereTheFileEnds)
 {
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 5";
+    const std::string partial = "HTTP/1.1 206 Partial Content\r\nContent-Length: 5\r\nContent-Range: bytes ";
     const DownloadCase cases[] = {
-        { "exact", "hello", IQoHttp::ERR_SUCC, "hello" },
-        { "one extra byte", "hello!", IQoHttp::ERR_RECV, "" },
+        { "exact", ok, "hello", 0, IQoHttp::ERR_SUCC, "hello", 5 },
+        { "one extra byte", ok, "hello!", 0, IQoHttp::ERR_RECV, "", -1 },
+        { "206 after the bytes on disk", partial + "10-14/15", "hello", 10, IQoHttp::ERR_SUCC, "hello", 15 },
+        { "206 from another start", partial + "12-16/17", "hello", 10, IQoHttp::ERR_RECV, "", -1 },
+        { "206 without a range", "HTTP/1.1 206 Partial Content\r\nContent-Length: 5", "hello", 10,
+            IQoHttp::ERR_RECV, "", -1 },
     };
     for (const DownloadCase& c : cases) {
         SCOPED_TRACE(c.name);
         CQoHttpRequest::SetTimeouts(10000, 10000, 5000);
-        ASSERT_TRUE(WriteFileText(m_dir / "answer", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n" + c.body));
+        ASSERT_TRUE(WriteFileText(m_dir / "answer", c.head + "\r\n\r\n" + c.body));
         HttpPeer peer("raw", { m_dir / "answer", "--keep-open" });
         ASSERT_TRUE(peer.Ok()) << peer.Failure();
         IQoHttp::Request request = Get(peer.Port());
         MemoryReader reader;
+        reader.m_init = c.init;
         request.bDownloadFile = true;
         request.pBufferReader = &reader;
+        m_listener.m_total = m_listener.m_received = -1;
 
         EXPECT_EQ(c.code, Run(request));
         request.pBufferReader = nullptr;
@@ -346,11 +329,22 @@ TEST_F(HttpAttempt, DownloadStopsAtTheAnnouncedSize)
         EXPECT_TRUE(request.objResponse.Buffer.empty());
         EXPECT_EQ(1, reader.m_opened);
         EXPECT_EQ(1, reader.m_closed);
-        if (c.code == IQoHttp::ERR_SUCC) {
-            EXPECT_EQ(15, m_listener.m_total);
-            EXPECT_EQ(15, m_listener.m_received);
-        }
+        EXPECT_EQ(c.progress, m_listener.m_total);
+        EXPECT_EQ(c.progress, m_listener.m_received);
     }
+}
+
+TEST_F(HttpAttempt, RequestBodyThePeerNeverReadsEndsAfterTheSendDeadline)
+{
+    CQoHttpRequest::SetTimeouts(10000, 300, 40000);
+    HttpPeer peer("silent", {});
+    ASSERT_TRUE(peer.Ok()) << peer.Failure();
+    IQoHttp::Request request = Get(peer.Port());
+    request.Buffer.assign(size_t(64) * 1024 * 1024, 'x');
+
+    EXPECT_EQ(IQoHttp::ERR_TIMEOUT, Run(request));
+    EXPECT_GT(request.objResponse.nSendBytes, 0);
+    EXPECT_LT(request.objResponse.nSendBytes, static_cast<int32_t>(request.Buffer.size()));
 }
 
 TEST_F(HttpAttempt, DownloadWhoseFileCannotOpenFailsAtOnce)

@@ -3,6 +3,8 @@
 #include "IQoHttp.h"
 #include "IQoMemery.h"
 #include "LeakScope.h"
+#include "LogCapture.h"
+#include "LogLines.h"
 #include "QoCheck.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +70,9 @@ TEST(HttpRecords, IdsFollowEachOtherAndACopyKeepsItsSource)
     EXPECT_EQ(b.uReqId + 1, next.uReqId);
 }
 
-TEST(HttpRecords, CopyTakesEveryFieldButTheReader)
+TEST(HttpRecords, CopyTakesEveryFieldAndAReaderOfItsOwn)
 {
+    LeakScope scope;
     int destroyed = 0;
     {
         IQoHttp::Request source;
@@ -91,6 +94,7 @@ TEST(HttpRecords, CopyTakesEveryFieldButTheReader)
         source.bDownloadFile = true;
         source.pBufferReader = QO_NEW(CountingReader, &destroyed);
         ASSERT_NE(nullptr, source.pBufferReader);
+        source.pBufferReader->SetFileName("patch/a.bin");
 
         IQoHttp::Request copy(source);
         EXPECT_EQ("GET", copy.strMethod);
@@ -109,10 +113,59 @@ TEST(HttpRecords, CopyTakesEveryFieldButTheReader)
         EXPECT_EQ(206, copy.objResponse.nStatusCode);
         EXPECT_EQ(source.objResponse.Header, copy.objResponse.Header);
         EXPECT_TRUE(copy.bDownloadFile);
-        EXPECT_EQ(nullptr, copy.pBufferReader);
+        ASSERT_NE(nullptr, copy.pBufferReader);
+        EXPECT_NE(source.pBufferReader, copy.pBufferReader);
+        EXPECT_EQ("patch/a.bin", copy.pBufferReader->GetFileName());
+        // No service runs: the copy made its download file itself.
+        EXPECT_EQ(1u, scope.LiveFrom("QoHttp/inc/IQoHttp"));
     }
-    // Only the source owned the reader, and freed it once.
+    // Each request freed its own reader once.
     EXPECT_EQ(1, destroyed);
+    EXPECT_TRUE(scope.LiveBlocks().empty());
+}
+
+TEST(HttpRecords, CopyWhileTheServiceRunsTakesItsReaderFromTheService)
+{
+    ASSERT_TRUE(IQoHttp::CreateInstance());
+    {
+        LeakScope scope;
+        IQoHttp::Request source;
+        source.SetDownloadFile("patch/b.bin");
+        EXPECT_EQ(1u, scope.LiveFrom("QoHttp/src/QoHttp"));
+        IQoHttp::Request copy(source);
+        ASSERT_NE(nullptr, copy.pBufferReader);
+        EXPECT_NE(source.pBufferReader, copy.pBufferReader);
+        EXPECT_EQ("patch/b.bin", copy.pBufferReader->GetFileName());
+        EXPECT_EQ(2u, scope.LiveFrom("QoHttp/src/QoHttp"));
+        EXPECT_EQ(0u, scope.LiveFrom("QoHttp/inc/IQoHttp"));
+    }
+    IQoHttp::ReleaseInstance();
+    EXPECT_EQ(nullptr, IQoHttp::GetInstance());
+}
+
+TEST(HttpRecords, SetDownloadFileReplacesAReaderWithAnAssertion)
+{
+    LeakScope scope;
+    int destroyed = 0;
+    {
+        IQoHttp::Request r;
+        r.pBufferReader = QO_NEW(CountingReader, &destroyed);
+        ASSERT_NE(nullptr, r.pBufferReader);
+        {
+            // The leak scope reads the log through a capture of its own: none
+            // of its calls inside this block.
+            LogCapture log;
+            r.SetDownloadFile("patch/c.bin");
+            EXPECT_EQ(1u, CountLinesLike(log, AssertLine("NULL == pBufferReader", "QoHttp/inc/IQoHttp")));
+        }
+        EXPECT_EQ(1, destroyed);
+        EXPECT_TRUE(r.bDownloadFile);
+        ASSERT_NE(nullptr, r.pBufferReader);
+        EXPECT_EQ("patch/c.bin", r.pBufferReader->GetFileName());
+        // No service runs: the request made its download file itself.
+        EXPECT_EQ(1u, scope.LiveFrom("QoHttp/inc/IQoHttp"));
+    }
+    EXPECT_TRUE(scope.LiveBlocks().empty());
 }
 
 TEST(HttpRecords, DestructorFreesTheReaderThroughTheTracker)

@@ -87,7 +87,9 @@ public:
         // process gets 1) and the defaults below.
         Request();
         // Copies every field, the id and the response included. The reader is
-        // never shared: the copy starts without one.
+        // never shared: when `other` has one, the copy gets a new reader (from
+        // the service, or a download file of its own when no service runs)
+        // carrying the same file name.
         Request(const Request& other);
         // A request owns its reader; assigning would share or drop it.
         Request& operator=(const Request&) = delete;
@@ -106,6 +108,11 @@ public:
         void AddHeader(const StringT& name, const StringT& value);
         // The body becomes exactly the bytes of `data`.
         void AddBuffer(const StringT& data);
+        // Makes the request a download into `strFileName` (used unchanged): a
+        // reader already set is reported ("*ASSERT(NULL == pBufferReader) in %d
+        // line of %s*"), destroyed and freed; the new reader comes from the
+        // service, or is a download file of its own when no service runs.
+        void SetDownloadFile(const StringT& strFileName);
 
         uint32_t uReqId;
         StringT strMethod = "POST";
@@ -135,16 +142,31 @@ public:
         IHttpBufferReader* pBufferReader = nullptr;
     };
 
+    // Creates the process-wide service; true when it was created. A second call
+    // while one runs reports "*ASSERT(!CQoHttp::s_singleton) in %d line of %s*",
+    // keeps the running service and answers false. Game thread.
+    static bool CreateInstance();
+    // The running service, null when none.
+    static IQoHttp* GetInstance();
+    // Destroys the service (joining every transaction) and clears it; nothing
+    // when none runs. Game thread.
+    static void ReleaseInstance();
+
     virtual ~IQoHttp() = default;
     virtual bool Init() = 0;
     // Sends a copy of `request`; the caller keeps its own.
     virtual bool SendRequest(Request& request) = 0;
-    // Takes ownership of `pRequest`; null is refused.
+    // Takes ownership of `pRequest`, made with QO_NEW (null is refused with a
+    // check line); PopResponse hands the same object back. False also when no
+    // transaction could be made: the request is then queued as finished with
+    // ERR_CREATE_THREAD.
     virtual bool SendRequest(Request* pRequest) = 0;
-    // The oldest finished request, owned by the caller from here on; null when
-    // none has finished.
+    // Collects finished attempts (retrying failed ones that have retries
+    // left), then hands over the oldest finished request: the caller owns it
+    // and frees it with QoDelete. Null when none has finished.
     virtual Request* PopResponse() = 0;
-    // A new download sink, owned by the caller.
+    // A new download sink, owned by the caller (freed with QoDelete; a request
+    // given it as its reader frees it).
     virtual IHttpBufferReader* CreateBufferReader() = 0;
     // The progress of a request id, null when none was recorded; valid while the
     // service lives.

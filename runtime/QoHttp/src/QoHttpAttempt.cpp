@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +36,39 @@ uint32_t Since(uint32_t start)
 int32_t Clamp32(int64_t value)
 {
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(value, INT_MIN), INT_MAX));
+}
+
+// Cuts the file at `path` to at most `length` bytes (never extends it); a
+// missing file has nothing to cut.
+bool CutFile(const StringT& path, int length)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return info.st_size <= length || truncate(path.c_str(), length) == 0;
+}
+
+// The first byte position of a Content-Range value ("bytes START-END/TOTAL",
+// lower-cased); false when it does not have that form.
+bool RangeStart(const StringT& value, int64_t& start)
+{
+    const char kUnit[] = "bytes ";
+    if (value.compare(0, sizeof(kUnit) - 1, kUnit) != 0)
+        return false;
+    size_t at = sizeof(kUnit) - 1;
+    while (at < value.size() && value[at] == ' ')
+        ++at;
+    int64_t number = 0;
+    const size_t first = at;
+    for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
+        number = number * 10 + (value[at] - '0');
+        if (number > INT_MAX)
+            return false;
+    }
+    if (at == first || at >= value.size() || value[at] != '-')
+        return false;
+    start = number;
+    return true;
 }
 
 class SocketCloser {
@@ -119,11 +153,46 @@ void CQoHttpRequest::OnThreadProcessEvent(IQoThread*)
     IQoHttp::Request& request = *m_request;
     // A download whose file cannot be opened would end "successfully" with
     // nothing stored, and the patch folder would serve the broken file.
-    if (request.bDownloadFile && request.pBufferReader && !request.pBufferReader->OpenFile())
+    if (request.bDownloadFile && request.pBufferReader && !StartDownload(*request.pBufferReader))
         request.nErrorCode = IQoHttp::ERR_RECV;
     else
         request.nErrorCode = HttpRequest(request);
     m_done.store(true, std::memory_order_release);
+}
+
+bool CQoHttpRequest::StartDownload(IHttpBufferReader& reader)
+{
+    // The retry sends the same request again: the failed attempt's bytes
+    // would otherwise be appended twice.
+    if (m_nFoundSize >= 0 && !CutFile(reader.GetFileName(), m_nFoundSize))
+        return false;
+    if (!reader.OpenFile())
+        return false;
+    m_nFoundSize = reader.GetInitFileSize();
+    return true;
+}
+
+int CQoHttpRequest::FitDownload(IHttpBufferReader& reader, const IQoHttp::Response& response)
+{
+    if (response.nStatusCode == 200) {
+        // The whole file follows: appending it to a partial one would double
+        // the part already there.
+        if (reader.GetInitFileSize() == 0)
+            return 0;
+        reader.CloseFile();
+        if (!CutFile(reader.GetFileName(), 0) || !reader.OpenFile() || reader.GetInitFileSize() != 0)
+            return IQoHttp::ERR_RECV;
+        m_nFoundSize = 0;
+        return 0;
+    }
+    if (response.nStatusCode == 206) {
+        StringT range;
+        int64_t start = -1;
+        if (!GetHeaderValue(response.Header, "content-range", range) || !RangeStart(range, start)
+            || start != reader.GetInitFileSize())
+            return IQoHttp::ERR_RECV;
+    }
+    return 0;
 }
 
 unsigned long CQoHttpRequest::GetHostByName(const StringT& strHost)
@@ -255,21 +324,23 @@ int CQoHttpRequest::Receive(int sock, IQoHttp::Request& request)
     uint32_t t2 = TimeGetTime();
     for (;;) {
         const uint32_t elapsed = Since(t2);
-        if (elapsed > idleMs)
+        if (elapsed > idleMs || m_stop.load(std::memory_order_acquire))
             return IQoHttp::ERR_TIMEOUT;
-        int ready = WaitReady(sock, POLLIN, std::min(idleMs - elapsed + 1, kStopCheckMs));
-        if (ready < 0)
-            return IQoHttp::ERR_TIMEOUT;
-        if (ready == 0)
-            continue;
         const size_t before = raw.size();
         raw.resize(before + kReadGrow);
+        // Read first and wait only when nothing is there: a streaming body then
+        // costs one call per piece instead of two.
         ssize_t got = recv(sock, raw.data() + before, kReadGrow - 1, 0);
         if (got < 0) {
             raw.resize(before);
             const int error = errno;
-            if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK)
+            if (error == EINTR)
                 continue;
+            if (error == EAGAIN || error == EWOULDBLOCK) {
+                if (WaitReady(sock, POLLIN, std::min(idleMs - elapsed + 1, kStopCheckMs)) < 0)
+                    return IQoHttp::ERR_TIMEOUT;
+                continue;
+            }
             request.nSocketErrno = error;
             DbgPrtOut("QoHttp: Recv failed! Code:%d.", error);
             return IQoHttp::ERR_RECV;
@@ -294,8 +365,12 @@ int CQoHttpRequest::Receive(int sock, IQoHttp::Request& request)
             bHeader = true;
             if (request.bDownloadFile) {
                 GetDownloadFileData(response, nTotal, nSize);
-                if (reader)
+                if (reader) {
+                    const int code = FitDownload(*reader, response);
+                    if (code != 0)
+                        return code;
                     reader->SetFileSize(nTotal, nSize);
+                }
                 if (nSize == 0) {
                     DbgPrtOut("QoHttp: File Content 0 to Recv!");
                     return IQoHttp::ERR_SUCC;

@@ -1,10 +1,27 @@
 #include "IQoHttp.h"
 #include "IQoMemery.h"
+#include "QoCheck.h"
+#include "QoHttpFile.h"
 
 namespace {
 
+// The request's lines and blocks carry the path of the header declaring it.
+const char kDeclaringPath[] = "QoHttp/inc/IQoHttp";
+
 // Ids are handed out from any thread that builds a request.
 std::atomic<uint32_t> s_lastReqId { 0 };
+
+// A reader of its own for `strFileName`. Without a service (a script released
+// it) the download file is made here rather than asking a null service.
+IHttpBufferReader* NewReader(const StringT& strFileName)
+{
+    IQoHttp* service = IQoHttp::GetInstance();
+    IHttpBufferReader* reader
+        = service ? service->CreateBufferReader() : QoNewAt<CQoHttpFile>(kDeclaringPath, __LINE__);
+    if (reader)
+        reader->SetFileName(strFileName);
+    return reader;
+}
 
 } // namespace
 
@@ -28,7 +45,8 @@ IQoHttp::Request::Request()
 {
 }
 
-// Every field but the reader: a shared reader would be destroyed twice.
+// Every field; the reader is a new one for the same file, since a shared
+// reader would be destroyed twice.
 IQoHttp::Request::Request(const Request& other)
     : uReqId(other.uReqId)
     , strMethod(other.strMethod)
@@ -46,6 +64,7 @@ IQoHttp::Request::Request(const Request& other)
     , nTimeReq(other.nTimeReq)
     , objResponse(other.objResponse)
     , bDownloadFile(other.bDownloadFile)
+    , pBufferReader(other.pBufferReader ? NewReader(other.pBufferReader->GetFileName()) : nullptr)
 {
 }
 
@@ -75,4 +94,15 @@ void IQoHttp::Request::AddHeader(const StringT& name, const StringT& value)
 void IQoHttp::Request::AddBuffer(const StringT& data)
 {
     Buffer.assign(data.begin(), data.end());
+}
+
+void IQoHttp::Request::SetDownloadFile(const StringT& strFileName)
+{
+    if (pBufferReader) {
+        QO_ASSERT_AT(NULL == pBufferReader, kDeclaringPath);
+        QoDelete(pBufferReader);
+        pBufferReader = nullptr;
+    }
+    pBufferReader = NewReader(strFileName);
+    bDownloadFile = true;
 }

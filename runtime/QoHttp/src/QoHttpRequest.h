@@ -128,6 +128,13 @@ private:
     int WaitReady(int sock, short events, uint32_t ms) const;
     int SendAll(int sock, const char* data, size_t size, uint32_t t1, bool bBody, IQoHttp::Request& request);
     int Receive(int sock, IQoHttp::Request& request);
+    // Opens a download's file for an attempt; a retry first cuts the file
+    // back to the length the failed attempt found. False when either fails.
+    bool StartDownload(IHttpBufferReader& reader);
+    // What the answer's status asks of the file before any body byte is
+    // stored: a 200 restarts it at 0, a 206 must continue where it ends.
+    // 0, or ERR_RECV when the file cannot be made to fit the answer.
+    int FitDownload(IHttpBufferReader& reader, const IQoHttp::Response& response);
 
     IQoThread* m_pThread = nullptr;
     HttpRequestListener& m_listener;
@@ -136,4 +143,7 @@ private:
     // the request's fields with it.
     std::atomic<bool> m_done { false };
     std::atomic<bool> m_stop { false };
+    // The file length the last attempt started writing at, -1 before the
+    // first attempt. Worker only.
+    int m_nFoundSize = -1;
 };
