@@ -48,10 +48,27 @@ private:
     int m_fd;
 };
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+// The caller's environment with QO_NGINX naming the nginx found at configure
+// time, so the script runs that one.
+std::vector<std::string> ServerEnvironment()
 {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    static const char kName[] = "QO_NGINX=";
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, kName, sizeof(kName) - 1) != 0)
+            env.push_back(*entry);
+    }
+    env.push_back(std::string(kName) + QO_NGINX_PATH);
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(&text[0]);
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 // A socket connected to 127.0.0.1:port, or -1 when the connection was refused.
@@ -149,22 +166,6 @@ NginxServer::Launch NginxServer::StartOn(int port, long limitRate)
 {
     std::string prefix = m_dir.Path();
     prefix.pop_back();
-    std::string conf = ReadFileText(QO_NGINX_CONF_TEMPLATE);
-    if (conf.empty()) {
-        m_failure = "cannot read " QO_NGINX_CONF_TEMPLATE;
-        return Launch::Failed;
-    }
-    ReplaceAll(conf, "@PREFIX@", prefix);
-    ReplaceAll(conf, "@ROOT@", m_root);
-    ReplaceAll(conf, "@PORT@", std::to_string(port));
-    ReplaceAll(conf, "@LIMIT_RATE@", std::to_string(limitRate));
-    const std::string confPath = m_dir / "nginx.conf";
-    const std::string errorPath = m_dir / "error.log";
-    unlink((m_dir / "nginx.pid").c_str());
-    if (!WriteFileText(confPath, conf) || !WriteFileText(errorPath, "")) {
-        m_failure = "cannot write nginx's files in " + prefix;
-        return Launch::Failed;
-    }
 
     // nginx writes its pid file after its listening socket is open: watching
     // for it, and for the process's exit, needs no polling.
@@ -173,12 +174,14 @@ NginxServer::Launch NginxServer::StartOn(int port, long limitRate)
         m_failure = "cannot watch " + prefix;
         return Launch::Failed;
     }
+    // The script writes the configuration and becomes nginx, so the spawned
+    // pid is the server's.
     const std::string consolePath = m_dir / "console.log";
-    std::vector<std::string> args = { QO_NGINX_PATH, "-p", prefix, "-e", errorPath, "-c", confPath };
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
+    std::vector<std::string> args
+        = { QO_PATCH_SERVER_SCRIPT, m_root, prefix, std::to_string(port), std::to_string(limitRate) };
+    std::vector<std::string> env = ServerEnvironment();
+    std::vector<char*> argv = Pointers(args);
+    std::vector<char*> envp = Pointers(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -186,10 +189,11 @@ NginxServer::Launch NginxServer::StartOn(int port, long limitRate)
         &actions, STDOUT_FILENO, consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, QO_NGINX_PATH, &actions, nullptr, argv.data(), environ);
+    const int spawned
+        = posix_spawn(&pid, QO_PATCH_SERVER_SCRIPT, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        m_failure = std::string("cannot start " QO_NGINX_PATH ": ") + std::strerror(spawned);
+        m_failure = std::string("cannot start " QO_PATCH_SERVER_SCRIPT ": ") + std::strerror(spawned);
         return Launch::Failed;
     }
     m_pid = pid;

@@ -1,6 +1,7 @@
 #pragma once
-// A real nginx on 127.0.0.1 serving a folder the test fills, from the
-// template nginx.conf.in beside this file. Static files answer 200, a
+// A real nginx on 127.0.0.1 serving a folder the test fills, started by
+// scripts/patch-server.sh (the demo's patch server, same configuration
+// template, scripts/nginx.conf.in). Static files answer 200, a
 // "Range: bytes=N-" 206 with Content-Range, a range past the end 416; a POST
 // to a file answers 405 (requests to it must say GET). The access log records
 // each request's Range header.
