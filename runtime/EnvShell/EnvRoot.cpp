@@ -7,6 +7,7 @@
 #include "GameSystem/ReflectSystem.h"
 #include "GameSystem/VariableSystem.h"
 #include "IEnvConfig.h"
+#include "IQoHttp.h"
 #include "KFDBSystem.h"
 #include "QoDirUtils.h"
 #include "QoFileAccess.h"
@@ -178,6 +179,23 @@ void ReleaseConfig(CEnvRoot&)
     IEnvConfig::ReleaseInstance();
 }
 
+bool CreateHttp(const EnvBootContext&)
+{
+    return IQoHttp::CreateInstance();
+}
+
+bool InitHttp(const EnvBootContext&)
+{
+    IQoHttp* http = IQoHttp::GetInstance();
+    return http && http->Init();
+}
+
+// Joins every transaction still running.
+void ReleaseHttp(CEnvRoot&)
+{
+    IQoHttp::ReleaseInstance();
+}
+
 // Without a package manager there is nothing to close (and nothing to say).
 void ClosePackages(CEnvRoot&)
 {
@@ -257,11 +275,13 @@ const std::vector<Row>& BootRows()
         Row("OnInit", "CReflectSystem", __LINE__)
             .Runs(&Create<CReflectSystem>, "CReflectSystem::CreateSingleton()")
             .Releases(4, &Release<CReflectSystem>),
+        // The game channel's step. Until that module exists the row makes
+        // the HTTP service the channel's Init makes, and releases it in the
+        // channel's teardown slot; the channel module replaces the row.
         Row("OnInit", "CNetMgr", __LINE__)
-            .Runs(nullptr, "CNetMgr::CreateSingleton()")
-            .Inits("CNetMgr::Init", nullptr, "SINGLETON(CNetMgr).Init()")
-            .Releases(2, nullptr)
-            .Pending(),
+            .Runs(&CreateHttp, "CNetMgr::CreateSingleton()")
+            .Inits("CNetMgr::Init", &InitHttp, "SINGLETON(CNetMgr).Init()")
+            .Releases(2, &ReleaseHttp),
         // The engine's file and sprite hooks read through the packages and
         // the SpriteMap table, so they come after both; the teardown takes the
         // sprite hook away before anything it reads goes.

@@ -6,6 +6,7 @@
 #include "GameSystem/ReflectSystem.h"
 #include "GameSystem/VariableSystem.h"
 #include "IEnvConfig.h"
+#include "IQoHttp.h"
 #include "LogCapture.h"
 #include "LogLines.h"
 #include "LuaCallRecorder.h"
@@ -56,6 +57,8 @@ struct ManagerProbe {
     // Whether an instance made before the boot makes its step fail; the
     // package manager is kept and mounted again instead.
     bool bRefusesEarlierInstance;
+    // The line the refused second creation writes.
+    std::string strTwiceLine = kSingletonTwice;
 };
 
 const ManagerProbe kManagers[] = {
@@ -74,6 +77,10 @@ const ManagerProbe kManagers[] = {
         &CRelayEvent::ReleaseSingleton, "CRelayEvent::CreateSingleton()", true },
     { "CReflectSystem", &CReflectSystem::HasSingleton, &CReflectSystem::CreateSingleton,
         &CReflectSystem::ReleaseSingleton, "CReflectSystem::CreateSingleton()", true },
+    // The HTTP service stands in the game channel's step until that exists.
+    { "CNetMgr", [] { return IQoHttp::GetInstance() != nullptr; }, &IQoHttp::CreateInstance,
+        &IQoHttp::ReleaseInstance, "CNetMgr::CreateSingleton()", true,
+        AssertLine("!CQoHttp::s_singleton", "QoHttp/src/QoHttp") },
     { "CEngineDelegate", &CEngineDelegate::HasSingleton, &CEngineDelegate::CreateSingleton,
         &CEngineDelegate::ReleaseSingleton, "CEngineDelegate::CreateSingleton()", true },
 };
@@ -211,7 +218,7 @@ TEST_F(EnvRootTest, EveryBuiltStepIsKnownToTheTests)
     const std::set<std::string> plainBootSteps = { "unique id, idfa, version name", "engine log hook",
         "LogInit", "document folder", "patch folder", "CVariableSystem::Init", "version check",
         "system variables", "save system variables", "CQoUtil string resources and font", "CQoUtil::Init",
-        "frame rates from the System table", "CQoLua::Init" };
+        "frame rates from the System table", "CQoLua::Init", "CNetMgr::Init" };
     const std::set<std::string> plainTeardownSteps
         = { "IEnvConfig::ReleaseInstance", "QoPackagesClose", "engine cache purge while reloading" };
     for (const CEnvRoot::EnvStep& step : StepsOf("OnInit")) {
@@ -269,7 +276,7 @@ TEST_F(EnvRootTest, BootCreatesManagersInListedOrderAndStopsAtAFailure)
         ASSERT_TRUE(order[failing]->create());
         LogCapture log;
         EXPECT_FALSE(Root().OnInit(m_info));
-        EXPECT_EQ(1u, CountLinesLike(log, kSingletonTwice));
+        EXPECT_EQ(1u, CountLinesLike(log, order[failing]->strTwiceLine));
         EXPECT_EQ(1u, CountLinesLike(log, RootCheckLine(order[failing]->szCheck)));
         for (size_t i = 0; i < order.size(); ++i)
             EXPECT_EQ(i <= failing, order[i]->has()) << order[i]->szName;

@@ -1,5 +1,5 @@
-// The API table: every row of api/core.lua, api/shell.lua and
-// api/utilities.lua run in the booted host's state. A failing row is reported
+// The API table: every row of api/core.lua, api/shell.lua, api/utilities.lua
+// and api/http.lua run in the booted host's state. A failing row is reported
 // by its name with what differed.
 #include "ApiRows.h"
 #include "EnvRoot.h"
@@ -13,7 +13,7 @@ extern "C" {
 
 namespace {
 
-const char* const kRowFiles[] = { "core", "shell", "utilities" };
+const char* const kRowFiles[] = { "core", "shell", "utilities", "http" };
 
 std::string RowFile(const std::string& part)
 {
@@ -57,7 +57,12 @@ TEST_F(ApiTableTest, UtilitiesRows)
     RunFile("utilities");
 }
 
-// A name stands for one row across the three files, so a failure names it.
+TEST_F(ApiTableTest, HttpRows)
+{
+    RunFile("http");
+}
+
+// A name stands for one row across the files, so a failure names it.
 TEST_F(ApiTableTest, RowNamesAreUnique)
 {
     std::map<std::string, std::string> seen;

@@ -3,6 +3,7 @@
 // runs, references into native objects are never collected, and an absent
 // singleton is nil.
 #include "GameScript/LuaExport/LuaExportAlloc.h"
+#include "IQoHttp.h"
 #include "LeakScope.h"
 #include "LogCapture.h"
 #include "LuaHost.h"
@@ -125,6 +126,29 @@ TEST_F(OwnershipTest, ReferencesIntoNativeObjectsAreNeverCollected)
     ASSERT_EQ("", Run("mem = nil collectgarbage('collect')"));
     ASSERT_EQ("", Run("CQoUtil:GetSingleton():GetCurrentMem().nWarningLev = 4"));
     EXPECT_EQ(4, CQoUtil::GetSingleton()->GetCurrentMem()->nWarningLev);
+}
+
+// The service, a request's response and its reader belong to native owners:
+// the script's references are not collected, and the request (collected)
+// takes its reader with it.
+TEST_F(OwnershipTest, HttpReferencesAreNeverCollected)
+{
+    LeakScope leaks;
+    ASSERT_EQ("",
+        Run("http = IQoHttp:GetInstance()\n"
+            "req = IQoHttp.Request()\n"
+            "req:SetDownloadFile(TEST_DOC .. 'owned.bin')\n"
+            "response, reader = req.objResponse, req.pBufferReader"));
+    EXPECT_EQ(static_cast<void*>(IQoHttp::GetInstance()), Native("http"));
+    for (const char* reference : { "http", "response", "reader" })
+        EXPECT_FALSE(Collected(Native(reference))) << reference;
+    EXPECT_TRUE(Collected(Native("req")));
+    EXPECT_EQ(1u, leaks.LiveFrom(kBinding));
+    EXPECT_EQ(1u, leaks.LiveUnder("QoHttp/"));
+    ASSERT_EQ("", Run("response, reader, req = nil, nil, nil collectgarbage('collect')"));
+    EXPECT_EQ(0u, leaks.LiveFrom(kBinding));
+    EXPECT_EQ(0u, leaks.LiveUnder("QoHttp/"));
+    EXPECT_NE(nullptr, IQoHttp::GetInstance());
 }
 
 // Without the managers each GetSingleton writes the singleton assertion and

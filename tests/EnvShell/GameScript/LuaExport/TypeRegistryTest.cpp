@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -30,12 +31,13 @@ std::set<std::string> RegistryNames(lua_State* L)
     return names;
 }
 
-// The data model's types without the message channel's and HTTP's (not part
-// of this runtime) and the opaque ones only those carry.
+// The data model's types without the message channel's (not part of this
+// runtime yet), HTTP's opaque ones included.
 const char* const kTypes[] = { "QoSize", "CQoUtil::SALT_KEY_INFO", "CUMengAgent", "QoEvtFunc",
-    "CEngineDelegate", "QoEvtArgs", "QoReflectEvtArgs", "QoEvent", "CReflectSystem", "CVariableSystem",
-    "CQoUtil", "CQoDirUtils", "CEnvRoot", "CMd5", "QoEvent::Args", "CQoUtil::MEM_INFO", "CRelayEvent",
-    "QoPoint", "CQoFilePack", "QoRect", "QoVector" };
+    "CEngineDelegate", "IQoHttp::DownloadInfo", "QoEvtArgs", "QoReflectEvtArgs", "QoEvent", "CReflectSystem",
+    "CVariableSystem", "CQoUtil", "Interface", "std::map<String,String>", "CQoDirUtils", "CEnvRoot", "CMd5",
+    "QoEvent::Args", "CQoUtil::MEM_INFO", "BUFFER", "IHttpBufferReader", "IQoHttp::Response", "CRelayEvent",
+    "QoPoint", "IQoHttp", "IQoHttp::Request", "CQoFilePack", "QoRect", "QoVector" };
 
 TEST(TypeRegistry, OpeningRegistersExactlyTheTypesInScope)
 {
@@ -55,8 +57,30 @@ TEST(TypeRegistry, OpeningRegistersExactlyTheTypesInScope)
         expected.insert(type);
         expected.insert(std::string("const ") + type);
     }
-    EXPECT_EQ(42u, expected.size());
+    EXPECT_EQ(58u, expected.size());
     EXPECT_EQ(expected, added);
+}
+
+// Of the types in scope only IQoHttp is an Interface: an object of any other
+// is refused where an Interface is asked for.
+TEST(TypeRegistry, IQoHttpAloneDerivesFromTheOpaqueInterface)
+{
+    lua_State* L = luaL_newstate();
+    tolua_open(L);
+    tolua_LuaExport_open(L);
+    // Distinct addresses, never dereferenced: the library keeps one object
+    // per address.
+    char objects[std::size(kTypes)];
+    std::set<std::string> interfaces;
+    for (size_t i = 0; i < std::size(kTypes); ++i) {
+        tolua_pushusertype(L, &objects[i], kTypes[i]);
+        tolua_Error error;
+        if (tolua_isusertype(L, lua_gettop(L), "Interface", 0, &error))
+            interfaces.insert(kTypes[i]);
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    EXPECT_EQ((std::set<std::string> { "IQoHttp", "Interface" }), interfaces);
 }
 
 // One registration of the global table: a class, a module, a function or a
@@ -105,11 +129,12 @@ TEST(TypeRegistry, EntriesAreRegisteredInTheFixedOrder)
         if (std::find(order.begin(), order.end(), group) == order.end())
             order.push_back(group);
     }
-    const std::vector<std::string> expected = { "WriteLog", "DbgPrtCon", "DbgPrtOut", "TimeGetTime",
-        "QoUnzip", "QoGetStr", "CQoUtil", "QoVector", "QoPoint", "QoSize", "QoRect", "CMd5", "Qo",
-        "QoEvtArgs", "QoEvtFunc", "GV_", "UV_", "CVariableSystem", "CReflectSystem", "RELAY_EVENT_",
-        "NETWORK_", "DEVICE_TOKEN_", "REFLECT_EVENT_", "QoReflectEvtArgs", "CRelayEvent", "CEnvRoot",
-        "CQoDirUtils", "QoEvent", "CQoFilePack", "CEngineDelegate", "CUMengAgent" };
+    const std::vector<std::string> expected
+        = { "WriteLog", "DbgPrtCon", "DbgPrtOut", "TimeGetTime", "QoUnzip", "QoGetStr", "CQoUtil", "QoVector",
+              "QoPoint", "QoSize", "QoRect", "CMd5", "Qo", "QoEvtArgs", "QoEvtFunc", "GV_", "UV_",
+              "CVariableSystem", "CReflectSystem", "RELAY_EVENT_", "NETWORK_", "DEVICE_TOKEN_",
+              "REFLECT_EVENT_", "QoReflectEvtArgs", "CRelayEvent", "CEnvRoot", "CQoDirUtils", "QoEvent",
+              "CQoFilePack", "IQoHttp", "IHttpBufferReader", "CEngineDelegate", "CUMengAgent" };
     EXPECT_EQ(expected, order);
 }
 
