@@ -4,6 +4,7 @@
 
 local Object = require("objectlua").Object
 local Mixin = require("objectlua.Mixin")
+local PatchDownload = require("PatchDownload")
 
 -- print writes to the process's standard output; line buffering keeps these
 -- lines in step with the host's own when the output is a pipe or a file.
@@ -37,12 +38,30 @@ function Adapter:initialize(prefix)
     self.steps = 0
 end
 
--- The first frame step and then one in 60 (a second at the usual rate).
+-- The first frame step and then one in 60 (a second at the usual rate); a
+-- patch download in progress shows its progress.
 function Adapter:step()
     self.steps = self.steps + 1
     if self.steps == 1 or self.steps % 60 == 0 then
         self:report("OnProcess", self.steps)
     end
+    if self.patch then
+        self.patch:step()
+    end
+end
+
+-- The patch file from the studio's server, when the host names one (the main
+-- command serves the demo's patch folder); without it nothing is downloaded.
+function Adapter:startPatch()
+    local url = os.getenv("QO_DEMO_PATCH_URL")
+    if not url or url == "" then
+        return
+    end
+    local prefix = self.prefix
+    self.patch = PatchDownload:new(function(line)
+        print(string.format("%s: patch %s", prefix, line))
+    end, url, "ini/notice.txt")
+    self.patch:start()
 end
 
 -- A frame of the demo's atlas on the running scene. The name is no file: the
@@ -110,6 +129,7 @@ function OnSysStartup()
     adapter:requestLogin("demo-account")
     adapter:showSpriteMapRecord("demo_green")
     adapter:showFile("ini/strres.ini")
+    adapter:startPatch()
 end
 function OnSysShutdown() adapter:report("OnSysShutdown") end
 function OnProcess() adapter:step() end
