@@ -43,15 +43,27 @@ void CheckEveryPrefix(const std::string& body, size_t step)
     std::vector<char> raw(kHead.begin(), kHead.end());
     std::vector<char> out;
     HttpChunkState state;
+    // The same reads into a buffer whose decoded chunks are dropped after
+    // every read, as a response received into memory is.
+    std::vector<char> kept(raw);
+    std::vector<char> keptOut;
+    HttpChunkState keptState;
     for (size_t next = kHead.size(); next < all.size();) {
         const size_t take = std::min(step, all.size() - next);
         raw.insert(raw.end(), all.begin() + next, all.begin() + next + take);
+        kept.insert(kept.end(), all.begin() + next, all.begin() + next + take);
         next += take;
         std::vector<char> expected;
         const bool reference = ReferenceChunkDecode(raw, kHeaderLen, expected);
         EXPECT_EQ(reference, CQoHttpRequest::BodyChunkDecode(raw, kHeaderLen, out, state))
             << "read of " << step << ", " << raw.size() - kHead.size() << " body bytes of body " << body;
         EXPECT_EQ(expected, out) << raw.size() - kHead.size() << " body bytes of " << body;
+        EXPECT_EQ(reference, CQoHttpRequest::BodyChunkDecode(kept, kHeaderLen, keptOut, keptState))
+            << "compacted, read of " << step << ", " << raw.size() - kHead.size() << " body bytes of body "
+            << body;
+        EXPECT_EQ(expected, keptOut) << "compacted, " << raw.size() - kHead.size() << " body bytes of "
+                                     << body;
+        HttpChunkCompact(kept, keptState, 0);
         std::vector<char> fresh = { 'x' };
         EXPECT_EQ(reference, CQoHttpRequest::BodyChunkDecode(raw, kHeaderLen, fresh));
         EXPECT_EQ(expected, fresh);

@@ -27,6 +27,21 @@ const size_t kMaxHeaderBlock = 64 * 1024;
 // No wait runs longer than this without looking at the stop flag.
 const uint32_t kStopCheckMs = 1000;
 const size_t kReadGrow = 4096;
+// Decoded chunk bytes dropped from the receive buffer at a time, so that the
+// bytes after them move rarely.
+const size_t kCompactAfter = 64 * 1024;
+
+// The body bytes an in-memory response holds: a chunked body's decoded bytes
+// and what is still to be decoded, any other body as received.
+size_t BodyHeld(
+    const std::vector<char>& raw, size_t body, const IQoHttp::Response& response, const HttpChunkState& chunk)
+{
+    if (raw.size() <= body)
+        return 0;
+    if (!chunk.bStarted)
+        return raw.size() - body;
+    return response.Buffer.size() + (raw.size() - chunk.nLine);
+}
 
 uint32_t Since(uint32_t start)
 {
@@ -401,7 +416,7 @@ int CQoHttpRequest::Receive(int sock, IQoHttp::Request& request)
             }
             continue;
         }
-        if (raw.size() > body && raw.size() - body > bodyLimit)
+        if (BodyHeld(raw, body, response, state.chunk) > bodyLimit)
             return IQoHttp::ERR_RECV;
         if (request.bDownloadFile)
             continue;
@@ -409,6 +424,9 @@ int CQoHttpRequest::Receive(int sock, IQoHttp::Request& request)
             DbgPrtOut("QoHttp: Recv completed!");
             return IQoHttp::ERR_SUCC;
         }
+        // Decoded chunks are in the response already; keeping their raw bytes
+        // as well would hold a chunked body twice.
+        HttpChunkCompact(raw, state.chunk, kCompactAfter);
     }
 }
 

@@ -53,3 +53,28 @@ bool HttpChunkDecode(
     return state.bLastFound && state.bLastZero && size == state.nLastLineEnd + 4 && data[size - 2] == '\r'
         && data[size - 1] == '\n';
 }
+
+void HttpChunkCompact(std::vector<char>& raw, HttpChunkState& state, size_t minDrop)
+{
+    if (!state.bStarted || state.nSeen != raw.size() || state.nLine < state.nBodyStart + 4)
+        return;
+    // The size-0 line of an empty chunk ends four bytes before the line after
+    // it, and completion is judged from that line's end: keep those bytes.
+    const size_t cut = state.nLine - 4;
+    const size_t drop = cut - state.nBodyStart;
+    if (drop == 0 || drop < minDrop)
+        return;
+    raw.erase(raw.begin() + static_cast<std::ptrdiff_t>(state.nBodyStart),
+        raw.begin() + static_cast<std::ptrdiff_t>(cut));
+    state.nSeen -= drop;
+    state.nLine -= drop;
+    state.nScan -= drop;
+    if (state.bLineFound)
+        state.nLineEnd -= drop;
+    // A line that ended before the cut is too far back ever to end the body;
+    // the next line found takes its place.
+    if (state.bLastFound && state.nLastLineEnd < cut)
+        state.bLastFound = false;
+    else if (state.bLastFound)
+        state.nLastLineEnd -= drop;
+}

@@ -38,3 +38,10 @@ struct HttpChunkState {
 // never completes; trailers are not supported (never complete).
 bool HttpChunkDecode(
     const std::vector<char>& raw, size_t bodyStart, std::vector<char>& out, HttpChunkState& state);
+
+// Drops from raw the bytes of chunks already decoded (when at least `minDrop`
+// of them are there), keeping the body's start and the last four bytes before
+// the line being read, and moves the state with them: later calls answer as
+// they would have on the whole buffer. For a body received into memory, so
+// that the receive buffer holds what is still to be decoded, not the body.
+void HttpChunkCompact(std::vector<char>& raw, HttpChunkState& state, size_t minDrop);
