@@ -288,6 +288,25 @@ TEST_F(HttpAttempt, BodyPastTheLimitIsARecvFailure)
     EXPECT_TRUE(request.objResponse.Buffer.empty());
 }
 
+TEST_F(HttpAttempt, ChunkedBodyPastTheLimitIsARecvFailure)
+{
+    // Enough chunks that decoded ones leave the receive buffer: the limit
+    // counts the decoded body, not what the buffer still holds. Missing the
+    // limit would end with the idle limit instead.
+    CQoHttpRequest::SetTimeouts(10000, 10000, 2000);
+    CQoHttpRequest::SetBodyLimit(100000);
+    std::string answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 200; ++i)
+        answer += "3e8\r\n" + std::string(1000, 'c') + "\r\n";
+    answer += "0\r\n\r\n";
+    ASSERT_TRUE(WriteFileText(m_dir / "answer", answer));
+    HttpPeer peer("raw", { m_dir / "answer", "--keep-open" });
+    ASSERT_TRUE(peer.Ok()) << peer.Failure();
+    IQoHttp::Request request = Get(peer.Port());
+
+    EXPECT_EQ(IQoHttp::ERR_RECV, Run(request));
+}
+
 struct DownloadCase {
     const char* name;
     std::string head; // the status line and headers, before the empty line
