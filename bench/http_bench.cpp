@@ -34,7 +34,7 @@ namespace {
 constexpr char kCurl[] = "/usr/bin/curl";
 constexpr size_t kChunk = 4096;
 // Below the service's 256 MiB limit for a body kept in memory, which counts
-// the chunk-size lines too.
+// the bytes still to be decoded, chunk-size lines included.
 constexpr size_t kBodyLimit = size_t(255) << 20;
 
 size_t g_downloadBytes = 0;
