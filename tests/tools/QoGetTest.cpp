@@ -1,16 +1,14 @@
 // qoget run as a child process against a real nginx: what a studio sees when
 // it checks its patch server with the runtime's own requests.
 
+#include "LoopbackSocket.h"
 #include "NginxServer.h"
 #include "ProgramRun.h"
 #include "TempDir.h"
 
-#include <arpa/inet.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -165,37 +163,10 @@ TEST(QoGetProgress, PlainLinesCountUpToTheTotal)
     EXPECT_EQ(std::string::npos, run.err.find('\r')) << run.err;
 }
 
-// A port that refuses at once: a socket bound there that does not listen.
-class RefusedPort {
-public:
-    RefusedPort()
-        : m_fd(socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) == 0
-            && getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~RefusedPort()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    RefusedPort(const RefusedPort&) = delete;
-    RefusedPort& operator=(const RefusedPort&) = delete;
-    int Port() const { return m_port; }
-
-private:
-    int m_fd;
-    int m_port = 0;
-};
-
 TEST(QoGetFailure, RetriesAreTheService)
 {
-    RefusedPort refused;
+    // Bound, not listening: a connect is refused at once.
+    BoundSocket refused(-1);
     ASSERT_NE(0, refused.Port());
     const ProgramRun run
         = RunQoGet({ "http://127.0.0.1:" + std::to_string(refused.Port()) + "/a", "--retry", "2" });
@@ -210,18 +181,10 @@ TEST(QoGetFailure, RetriesAreTheService)
 // only the idle limit ends the attempt.
 TEST(QoGetFailure, ASilentServerEndsAtTheGivenIdleLimit)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&address), size));
-    ASSERT_EQ(0, listen(fd, 4));
-    ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size));
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/a";
+    BoundSocket silent(4);
+    ASSERT_NE(0, silent.Port());
+    const std::string url = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/a";
     const ProgramRun run = RunQoGet({ url, "--timeout-ms", "300" });
-    close(fd);
     EXPECT_EQ(1, run.status) << run.err;
     EXPECT_TRUE(Contains(run.err, "qoget: status 0, ERR_TIMEOUT (8), 0 bytes\n")) << run.err;
 }
