@@ -13,7 +13,7 @@ packages=(
   liblua5.1-0-dev lua5.1 libtolua++5.1-dev
   libminizip-dev zip python3
   nginx-light curl
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcjson-dev
   clang libclang-rt-14-dev clang-format
   lua-cjson-dev lua-lpeg-dev lua-bitop-dev lua-socket-dev
   openjdk-17-jdk-headless
