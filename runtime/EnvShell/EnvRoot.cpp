@@ -3,11 +3,11 @@
 #include "EngineDelegate.h"
 #include "EnvBootTable.h"
 #include "GameMisc/RelayEvent.h"
+#include "GameNet/NetMgr.h"
 #include "GameScript/QoLua.h"
 #include "GameSystem/ReflectSystem.h"
 #include "GameSystem/VariableSystem.h"
 #include "IEnvConfig.h"
-#include "IQoHttp.h"
 #include "KFDBSystem.h"
 #include "QoDirUtils.h"
 #include "QoFileAccess.h"
@@ -179,21 +179,9 @@ void ReleaseConfig(CEnvRoot&)
     IEnvConfig::ReleaseInstance();
 }
 
-bool CreateHttp(const EnvBootContext&)
+bool InitNetMgr(const EnvBootContext&)
 {
-    return IQoHttp::CreateInstance();
-}
-
-bool InitHttp(const EnvBootContext&)
-{
-    IQoHttp* http = IQoHttp::GetInstance();
-    return http && http->Init();
-}
-
-// Joins every transaction still running.
-void ReleaseHttp(CEnvRoot&)
-{
-    IQoHttp::ReleaseInstance();
+    return CNetMgr::GetSingleton()->Init();
 }
 
 // Without a package manager there is nothing to close (and nothing to say).
@@ -275,13 +263,12 @@ const std::vector<Row>& BootRows()
         Row("OnInit", "CReflectSystem", __LINE__)
             .Runs(&Create<CReflectSystem>, "CReflectSystem::CreateSingleton()")
             .Releases(4, &Release<CReflectSystem>),
-        // The game channel's step. Until that module exists the row makes
-        // the HTTP service the channel's Init makes, and releases it in the
-        // channel's teardown slot; the channel module replaces the row.
+        // The channel's Init makes the network and the HTTP service; its
+        // release joins both threads before the script host goes.
         Row("OnInit", "CNetMgr", __LINE__)
-            .Runs(&CreateHttp, "CNetMgr::CreateSingleton()")
-            .Inits("CNetMgr::Init", &InitHttp, "SINGLETON(CNetMgr).Init()")
-            .Releases(2, &ReleaseHttp),
+            .Runs(&Create<CNetMgr>, "CNetMgr::CreateSingleton()")
+            .Inits("CNetMgr::Init", &InitNetMgr, "SINGLETON(CNetMgr).Init()")
+            .Releases(2, &Release<CNetMgr>),
         // The engine's file and sprite hooks read through the packages and
         // the SpriteMap table, so they come after both; the teardown takes the
         // sprite hook away before anything it reads goes.
@@ -293,7 +280,7 @@ const std::vector<Row>& BootRows()
         Row("OnProcess", "touch input", __LINE__),
         Row("OnProcess", "relay events", __LINE__),
         Row("OnProcess", "CQoLua::Process", __LINE__),
-        Row("OnProcess", "CNetMgr::Process", __LINE__).Pending(),
+        Row("OnProcess", "CNetMgr::Process", __LINE__),
 
         Row("ReloadAll", "environment record", __LINE__),
         Row("ReloadAll", "CReflectSystem::CloneEvent", __LINE__),
@@ -379,6 +366,10 @@ void CEnvRoot::OnProcess()
         relay->OnProcess();
     if (CQoLua* lua = CQoLua::GetSingleton())
         lua->Process();
+    // After the scripts' own step: at most one HTTP result and one channel
+    // event reach them per step.
+    if (CNetMgr* net = CNetMgr::GetSingleton())
+        net->Process();
 }
 
 // Host clocks may run past 2^32 ms: the time goes through 64 bits and keeps

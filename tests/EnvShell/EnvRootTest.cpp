@@ -2,11 +2,13 @@
 
 #include "EngineDelegate.h"
 #include "GameMisc/RelayEvent.h"
+#include "GameNet/NetMgr.h"
 #include "GameScript/QoLua.h"
 #include "GameSystem/ReflectSystem.h"
 #include "GameSystem/VariableSystem.h"
 #include "IEnvConfig.h"
 #include "IQoHttp.h"
+#include "IQoNetwork.h"
 #include "LogCapture.h"
 #include "LogLines.h"
 #include "LuaCallRecorder.h"
@@ -77,10 +79,8 @@ const ManagerProbe kManagers[] = {
         &CRelayEvent::ReleaseSingleton, "CRelayEvent::CreateSingleton()", true },
     { "CReflectSystem", &CReflectSystem::HasSingleton, &CReflectSystem::CreateSingleton,
         &CReflectSystem::ReleaseSingleton, "CReflectSystem::CreateSingleton()", true },
-    // The HTTP service stands in the game channel's step until that exists.
-    { "CNetMgr", [] { return IQoHttp::GetInstance() != nullptr; }, &IQoHttp::CreateInstance,
-        &IQoHttp::ReleaseInstance, "CNetMgr::CreateSingleton()", true,
-        AssertLine("!CQoHttp::s_singleton", "QoHttp/src/QoHttp") },
+    { "CNetMgr", &CNetMgr::HasSingleton, &CNetMgr::CreateSingleton, &CNetMgr::ReleaseSingleton,
+        "CNetMgr::CreateSingleton()", true },
     { "CEngineDelegate", &CEngineDelegate::HasSingleton, &CEngineDelegate::CreateSingleton,
         &CEngineDelegate::ReleaseSingleton, "CEngineDelegate::CreateSingleton()", true },
 };
@@ -250,10 +250,45 @@ TEST(EnvRootSteps, BootAndTeardownKeepTheirFixedOrder)
             "CQoUtil string resources and font", "CQoUtil::Init", "IEnvConfig::CreateInstance",
             "frame rates from the System table", "CQoLua", "CQoLua::Init", "CRelayEvent", "CReflectSystem",
             "CNetMgr", "CNetMgr::Init", "CEngineDelegate" }));
+    EXPECT_EQ(names("OnProcess"),
+        (std::vector<std::string> { "ReloadAll when requested", "touch input", "relay events",
+            "CQoLua::Process", "CNetMgr::Process" }));
+    for (const CEnvRoot::EnvStep& step : CEnvRoot::GetEnvSteps())
+        EXPECT_FALSE(step.bPending) << step.szStep;
     EXPECT_EQ(names("OnDestroy"),
         (std::vector<std::string> { "CEngineDelegate", "CNetMgr", "CVariableSystem", "CReflectSystem",
             "CRelayEvent", "CQoLua", "IEnvConfig::ReleaseInstance", "QoPackagesClose", "CQoUtil",
             "engine cache purge while reloading" }));
+}
+
+// The channel's step runs the network (its thread waiting for a socket) and
+// the HTTP service, both answering to the channel; a reload makes them afresh
+// and the teardown takes both away. A service the scripts released is not
+// missed by the process step or the teardown.
+TEST_F(EnvRootTest, TheChannelStepRunsTheNetworkAndTheHttpService)
+{
+    ASSERT_TRUE(Root().OnInit(m_info));
+    ASSERT_NE(nullptr, IQoNetwork::GetInstance());
+    EXPECT_EQ(static_cast<IQoNetwork::Listener*>(CNetMgr::GetSingleton()),
+        IQoNetwork::GetInstance()->GetListener());
+    EXPECT_NE(nullptr, IQoHttp::GetInstance());
+
+    Root().SetReloadAll();
+    Root().OnProcess();
+    ASSERT_NE(nullptr, IQoNetwork::GetInstance());
+    EXPECT_EQ(static_cast<IQoNetwork::Listener*>(CNetMgr::GetSingleton()),
+        IQoNetwork::GetInstance()->GetListener());
+    EXPECT_NE(nullptr, IQoHttp::GetInstance());
+
+    LogCapture log;
+    IQoHttp::ReleaseInstance();
+    Root().OnProcess();
+    Root().OnDestroy();
+    EXPECT_EQ(nullptr, IQoNetwork::GetInstance());
+    EXPECT_EQ(nullptr, IQoHttp::GetInstance());
+    EXPECT_FALSE(CNetMgr::HasSingleton());
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(std::string::npos, line.find("*ASSERT(")) << line;
 }
 
 // The managers come up in the listed order: when one of them cannot be

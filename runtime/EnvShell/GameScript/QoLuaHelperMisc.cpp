@@ -1,7 +1,9 @@
 #include "GameScript/QoLuaHelperMisc.h"
 
+#include "GameNet/NetMgr.h"
 #include "GameScript/LuaExport/QoFilePack.h"
 #include "KFDBSystem.h"
+#include "QoHash.h"
 #include "QoUtil.h"
 #include "QoZip.h"
 
@@ -92,6 +94,34 @@ int CQoUtilDecrypt(lua_State* L)
         "invalid 'self' in function 'CQoUtilDecrypt'", CQoUtil::Decrypt);
 }
 
+// A method of the channel for the scripts, checked as the binding checks one:
+// the message goes out whole, zero bytes included.
+int CNetMgrSendMsg(lua_State* L)
+{
+    const char* error = "#ferror in function 'CNetMgrSendMsg'.";
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CNetMgr", 0, &err))
+        tolua_error(L, error, &err);
+    CheckBytesArgument(L, 2, error);
+    CNetMgr* self = static_cast<CNetMgr*>(tolua_tousertype(L, 1, nullptr));
+    if (!self)
+        tolua_error(L, "invalid 'self' in function 'CNetMgrSendMsg'", nullptr);
+    QO_LUA_STACK_GUARD(L, 2);
+    lua_pushboolean(L, self->SendMsg(ToBytes(L, 2)) ? 1 : 0);
+    lua_pushstring(L, lua_tostring(L, 2));
+    return 2;
+}
+
+// The hash as the unsigned number it is: a lua_Integer of a 32-bit build
+// would turn values from 2^31 on negative.
+int BPHash(lua_State* L)
+{
+    CheckBytesArgument(L, 1, "#ferror in function 'BPHash'.");
+    QO_LUA_STACK_GUARD(L, 1);
+    lua_pushnumber(L, static_cast<lua_Number>(::BPHash(ToBytes(L, 1))));
+    return 1;
+}
+
 // The layer takes the name as a C text, so it is the text form the echo is.
 int CQoFilePackOpen(lua_State* L)
 {
@@ -138,4 +168,6 @@ void QoLuaHelperMisc::Setup(lua_State* L)
     lua_register(L, "QoQuickLZInflate", QoQuickLZInflate);
     lua_register(L, "CQoUtilEncrypt", CQoUtilEncrypt);
     lua_register(L, "CQoUtilDecrypt", CQoUtilDecrypt);
+    lua_register(L, "CNetMgrSendMsg", CNetMgrSendMsg);
+    lua_register(L, "BPHash", BPHash);
 }

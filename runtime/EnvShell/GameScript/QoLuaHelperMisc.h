@@ -14,6 +14,9 @@ public:
     // "QoQuickLZInflate", "CQoUtilEncrypt" and "CQoUtilDecrypt", which take
     // their byte string with its length and answer bytes whole, followed by
     // the input as text (cut at its first zero byte, as the binding's texts
-    // are). Argument errors raise tolua++'s messages. Game thread only.
+    // are); "CNetMgrSendMsg" (the channel, then the message, sent whole),
+    // answering whether it was sent and the message as text; and "BPHash"
+    // (bytes), answering the hash as an unsigned number. Argument errors
+    // raise tolua++'s messages. Game thread only.
     static void Setup(lua_State* L);
 };

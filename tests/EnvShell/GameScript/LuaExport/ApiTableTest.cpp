@@ -1,5 +1,5 @@
-// The API table: every row of api/core.lua, api/shell.lua, api/utilities.lua
-// and api/http.lua run in the booted host's state. A failing row is reported
+// The API table: every row of api/core.lua, api/shell.lua, api/utilities.lua,
+// api/http.lua and api/channel.lua run in the booted host's state. A failing row is reported
 // by its name with what differed.
 #include "ApiRows.h"
 #include "EnvRoot.h"
@@ -13,7 +13,7 @@ extern "C" {
 
 namespace {
 
-const char* const kRowFiles[] = { "core", "shell", "utilities", "http" };
+const char* const kRowFiles[] = { "core", "shell", "utilities", "http", "channel" };
 
 std::string RowFile(const std::string& part)
 {
@@ -60,6 +60,11 @@ TEST_F(ApiTableTest, UtilitiesRows)
 TEST_F(ApiTableTest, HttpRows)
 {
     RunFile("http");
+}
+
+TEST_F(ApiTableTest, ChannelRows)
+{
+    RunFile("channel");
 }
 
 // A name stands for one row across the files, so a failure names it.

@@ -1,8 +1,9 @@
 // Scripts on the HTTP service the boot made, against real loopback peers: a
 // request the script builds reaches the peer byte for byte, a download the
 // script starts is polled through GetDownloadInfo until the file is whole,
-// and without a service a script still sets up downloads. The host pops the
-// finished requests, as the game channel will. Peers start inside each test,
+// and without a service a script still sets up downloads. The tests take no
+// process step, whose channel would hand the finished requests to the
+// scripts: they pop them as the channel does. Peers start inside each test,
 // before its first request starts a thread.
 #include "HttpPeer.h"
 #include "IQoHttp.h"
@@ -41,7 +42,7 @@ const char kBinding[] = "EnvShell/GameScript/LuaExport";
 class HttpScriptTest : public ScriptEnvFixture {
 protected:
     // The next finished request, popped as the game channel pops it once a
-    // frame.
+    // step.
     static RequestPtr NextResponse()
     {
         IQoHttp::Request* request;

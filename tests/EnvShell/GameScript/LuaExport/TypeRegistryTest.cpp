@@ -31,13 +31,13 @@ std::set<std::string> RegistryNames(lua_State* L)
     return names;
 }
 
-// The data model's types without the message channel's (not part of this
-// runtime yet), HTTP's opaque ones included.
+// The data model's 30 types, HTTP's opaque ones included.
 const char* const kTypes[] = { "QoSize", "CQoUtil::SALT_KEY_INFO", "CUMengAgent", "QoEvtFunc",
     "CEngineDelegate", "IQoHttp::DownloadInfo", "QoEvtArgs", "QoReflectEvtArgs", "QoEvent", "CReflectSystem",
-    "CVariableSystem", "CQoUtil", "Interface", "std::map<String,String>", "CQoDirUtils", "CEnvRoot", "CMd5",
-    "QoEvent::Args", "CQoUtil::MEM_INFO", "BUFFER", "IHttpBufferReader", "IQoHttp::Response", "CRelayEvent",
-    "QoPoint", "IQoHttp", "IQoHttp::Request", "CQoFilePack", "QoRect", "QoVector" };
+    "CVariableSystem", "CQoUtil", "CNetMgr", "Interface", "std::map<String,String>", "CQoDirUtils",
+    "CEnvRoot", "CMd5", "QoEvent::Args", "CQoUtil::MEM_INFO", "BUFFER", "IHttpBufferReader",
+    "IQoHttp::Response", "CRelayEvent", "QoPoint", "IQoHttp", "IQoHttp::Request", "CQoFilePack", "QoRect",
+    "QoVector" };
 
 TEST(TypeRegistry, OpeningRegistersExactlyTheTypesInScope)
 {
@@ -57,7 +57,7 @@ TEST(TypeRegistry, OpeningRegistersExactlyTheTypesInScope)
         expected.insert(type);
         expected.insert(std::string("const ") + type);
     }
-    EXPECT_EQ(58u, expected.size());
+    EXPECT_EQ(60u, expected.size());
     EXPECT_EQ(expected, added);
 }
 
@@ -131,7 +131,7 @@ TEST(TypeRegistry, EntriesAreRegisteredInTheFixedOrder)
     }
     const std::vector<std::string> expected
         = { "WriteLog", "DbgPrtCon", "DbgPrtOut", "TimeGetTime", "QoUnzip", "QoGetStr", "CQoUtil", "QoVector",
-              "QoPoint", "QoSize", "QoRect", "CMd5", "Qo", "QoEvtArgs", "QoEvtFunc", "GV_", "UV_",
+              "QoPoint", "QoSize", "QoRect", "CMd5", "Qo", "QoEvtArgs", "QoEvtFunc", "CNetMgr", "GV_", "UV_",
               "CVariableSystem", "CReflectSystem", "RELAY_EVENT_", "NETWORK_", "DEVICE_TOKEN_",
               "REFLECT_EVENT_", "QoReflectEvtArgs", "CRelayEvent", "CEnvRoot", "CQoDirUtils", "QoEvent",
               "CQoFilePack", "IQoHttp", "IHttpBufferReader", "CEngineDelegate", "CUMengAgent" };
