@@ -11,12 +11,17 @@
 # host's simulated SDK. Meanwhile nginx on loopback (scripts/patch-server.sh)
 # serves the patch folder at a limited rate, its base URL passed to the game
 # in QO_DEMO_PATCH_URL, and the scripts download the patch across the frames;
-# nginx stops when this script ends. The build is quiet (its output goes to
+# nginx stops when this script ends. The demo's game server
+# (demo/server/game_server.py) listens on a free loopback port, passed to the
+# game in QO_DEMO_SERVER; the scripts connect to it through the game channel,
+# say hello and show its greeting (with the nonce the server made), and it
+# stops when this script ends too. The build is quiet (its output goes to
 # build/gcc.build.log, printed when it fails); the run's output shows the
 # host's "host:" lines, what reached the scripts ("HostAdapter:" lines) and the
-# platform log's "I/QoLog:" lines; the log file and the patch server's access
-# log follow. Extra arguments go to the launcher (see `qohost --help`). The
-# build tree goes to build/gcc, or below QO_BUILD_ROOT when it is set.
+# platform log's "I/QoLog:" lines; the log file, the patch server's access log
+# and the game server's log follow. Extra arguments go to the launcher (see
+# `qohost --help`). The build tree goes to build/gcc, or below QO_BUILD_ROOT
+# when it is set.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,7 +51,19 @@ stop_patch_server() {
   wait "$patch_pid" 2> /dev/null || true
   patch_pid=
 }
-trap stop_patch_server EXIT
+game_log="$build_root/demo-game-server.log"
+game_pid=
+stop_game_server() {
+  [ -n "$game_pid" ] || return 0
+  kill "$game_pid" 2> /dev/null || true
+  wait "$game_pid" 2> /dev/null || true
+  game_pid=
+}
+stop_servers() {
+  stop_game_server
+  stop_patch_server
+}
+trap stop_servers EXIT
 # A background job of a script ignores the terminal's interrupt: exiting runs
 # the trap that stops it.
 trap 'exit 130' INT TERM HUP
@@ -71,8 +88,23 @@ done
 patch_url="http://127.0.0.1:$patch_port/"
 echo "== the patch server: $patch_url serving $build/demo-patch at $patch_rate bytes/s"
 
+# The game server binds a port the system picks and names it on its first
+# line, or exits.
+/usr/bin/python3 -I "$root/demo/server/game_server.py" > "$game_log" 2>&1 &
+game_pid=$!
+game_address=
+for _ in $(seq 200); do
+  game_address=$(sed -n 's/^game server: listening on \(127\.0\.0\.1:[0-9]*\)$/\1/p' "$game_log")
+  [ -z "$game_address" ] && kill -0 "$game_pid" 2> /dev/null || break
+  sleep 0.05
+done
+[ -n "$game_address" ] \
+  || { echo "the game server did not start:" >&2; cat "$game_log" >&2; exit 1; }
+echo "== the game server: $game_address (demo/server/game_server.py)"
+
 echo "== the demo game on the desktop host"
-QO_DEMO_PATCH_URL="$patch_url" java -Dqo.library="$build/runtime/libqoruntime.so" -jar "$build/host/qohost.jar" \
+QO_DEMO_PATCH_URL="$patch_url" QO_DEMO_SERVER="$game_address" \
+  java -Dqo.library="$build/runtime/libqoruntime.so" -jar "$build/host/qohost.jar" \
   --res "$build/demo-res" --doc "$doc" --frames 300 --events "$root/demo/events.txt" "$@"
 
 for log in "$doc"*.log; do
@@ -80,6 +112,8 @@ for log in "$doc"*.log; do
   echo "== $log"
   cat "$log"
 done
-stop_patch_server
+stop_servers
 echo "== $patch_state/access.log"
 cat "$patch_state/access.log"
+echo "== $game_log"
+cat "$game_log"

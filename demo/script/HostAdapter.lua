@@ -5,6 +5,7 @@
 local Object = require("objectlua").Object
 local Mixin = require("objectlua.Mixin")
 local PatchDownload = require("PatchDownload")
+local ServerChat = require("ServerChat")
 
 -- print writes to the process's standard output; line buffering keeps these
 -- lines in step with the host's own when the output is a pipe or a file.
@@ -62,6 +63,20 @@ function Adapter:startPatch()
         print(string.format("%s: patch %s", prefix, line))
     end, url, "ini/notice.txt")
     self.patch:start()
+end
+
+-- The studio's game server, when the host names one (the main command starts
+-- the demo's server); without it nothing is connected.
+function Adapter:startServerChat()
+    local address = os.getenv("QO_DEMO_SERVER")
+    if not address or address == "" then
+        return
+    end
+    local prefix = self.prefix
+    self.chat = ServerChat:new(function(line)
+        print(string.format("%s: %s", prefix, line))
+    end, address)
+    self.chat:start()
 end
 
 -- A frame of the demo's atlas on the running scene. The name is no file: the
@@ -130,6 +145,7 @@ function OnSysStartup()
     adapter:showSpriteMapRecord("demo_green")
     adapter:showFile("ini/strres.ini")
     adapter:startPatch()
+    adapter:startServerChat()
 end
 function OnSysShutdown() adapter:report("OnSysShutdown") end
 function OnProcess() adapter:step() end
@@ -155,8 +171,33 @@ function ChangeGameViewSize(width, height) adapter:report("ChangeGameViewSize", 
 function OnSwitchConsole() adapter:report("OnSwitchConsole") end
 function CheckOperate() adapter:report("CheckOperate") end
 
-function OnNetworkConnect(ok) adapter:report("OnNetworkConnect", ok) end
-function OnNetworkRead(message) adapter:report("OnNetworkRead", #message .. " bytes") end
-function OnNetworkClosed() adapter:report("OnNetworkClosed") end
-function OnHttpRespose(id, body) adapter:report("OnHttpRespose", id, #body .. " bytes") end
-function OnHttpError(id, code) adapter:report("OnHttpError", id, code) end
+function OnNetworkConnect(ok)
+    adapter:report("OnNetworkConnect", ok)
+    if adapter.chat then
+        adapter.chat:onConnect(ok)
+    end
+end
+function OnNetworkRead(message)
+    adapter:report("OnNetworkRead", #message .. " bytes")
+    if adapter.chat then
+        adapter.chat:onRead(message)
+    end
+end
+function OnNetworkClosed()
+    adapter:report("OnNetworkClosed")
+    if adapter.chat then
+        adapter.chat:onClosed()
+    end
+end
+function OnHttpRespose(id, body)
+    adapter:report("OnHttpRespose", id, #body .. " bytes")
+    if adapter.patch then
+        adapter.patch:finished(id)
+    end
+end
+function OnHttpError(id, code)
+    adapter:report("OnHttpError", id, code)
+    if adapter.patch then
+        adapter.patch:failed(id, code)
+    end
+end

@@ -9,8 +9,9 @@ local Object = require("objectlua").Object
 
 local PatchDownload = Object:subclass("PatchDownload")
 
--- Frame steps to wait for the downloads before giving up: a failed request
--- leaves no progress record, and its result does not reach the scripts yet.
+-- Frame steps to wait for the downloads before giving up: the service's own
+-- time limits outlast the demo's run, and a host without the game channel
+-- hands the scripts no request results.
 local kGiveUpSteps = 240
 -- A cut connection is tried again; the service restarts the file where the
 -- failed attempt found it.
@@ -38,6 +39,8 @@ function PatchDownload:initialize(say, baseUrl, name)
     self.host, self.port, self.basePath = parseUrl(baseUrl)
     self.patchPath = CVariableSystem:GetSingleton():GetSysVariable(GV_PATCHPATH)
     self.steps = 0
+    -- The file's name by the id of each request sent, until its result comes.
+    self.pending = {}
 end
 
 -- Where `name` is downloaded to, below the patch folder: a name the game
@@ -68,7 +71,32 @@ function PatchDownload:fetch(name)
         self.say(string.format("request for %s refused", name))
         return nil
     end
+    self.pending[request.uReqId] = name
     return request
+end
+
+-- The service's result for request `id`, as the game channel hands it to the
+-- scripts ("OnHttpRespose"); a request of another owner is left alone.
+function PatchDownload:finished(id)
+    local name = self.pending[id]
+    if not name then
+        return
+    end
+    self.pending[id] = nil
+    -- No progress record means no body bytes arrived.
+    local http = IQoHttp:GetInstance()
+    local info = http and http:GetDownloadInfo(id)
+    self.say(string.format("%s download complete (request %d, %d bytes)", name, id, info and info.nRecvSize or 0))
+end
+
+-- The same for a request that failed ("OnHttpError"), with the error code.
+function PatchDownload:failed(id, code)
+    local name = self.pending[id]
+    if not name then
+        return
+    end
+    self.pending[id] = nil
+    self.say(string.format("%s download failed (request %d, error %d)", name, id, code))
 end
 
 function PatchDownload:start()
