@@ -66,17 +66,11 @@ EnvBootRow& EnvBootRow::Releases(int rank, Release releaseStep, const char* step
     return *this;
 }
 
-EnvBootRow& EnvBootRow::Pending()
-{
-    bPending = true;
-    return *this;
-}
-
 bool RunBootPhase(
     const std::vector<EnvBootRow>& rows, const char* phase, const char* path, const EnvBootContext& context)
 {
     for (const EnvBootRow& row : rows) {
-        if (row.bPending || !InPhase(row, phase))
+        if (!InPhase(row, phase))
             continue;
         if (!RunStep(row.run, row.szCheck, path, row.nLine, context))
             return false;
@@ -89,7 +83,7 @@ bool RunBootPhase(
 void RunReleases(const std::vector<EnvBootRow>& rows, CEnvRoot& root)
 {
     for (const EnvBootRow* row : ReleaseOrder(rows)) {
-        if (!row->bPending && row->release)
+        if (row->release)
             row->release(root);
     }
 }
@@ -100,16 +94,15 @@ std::vector<EnvBootStep> ListBootSteps(const std::vector<EnvBootRow>& rows)
     for (const char* phase : kPhases) {
         if (std::strcmp(phase, kTeardownPhase) == 0) {
             for (const EnvBootRow* row : ReleaseOrder(rows))
-                steps.push_back(
-                    { phase, row->szReleaseStep ? row->szReleaseStep : row->szStep, row->bPending });
+                steps.push_back({ phase, row->szReleaseStep ? row->szReleaseStep : row->szStep });
             continue;
         }
         for (const EnvBootRow& row : rows) {
             if (!InPhase(row, phase))
                 continue;
-            steps.push_back({ phase, row.szStep, row.bPending });
+            steps.push_back({ phase, row.szStep });
             if (row.szInitStep)
-                steps.push_back({ phase, row.szInitStep, row.bPending });
+                steps.push_back({ phase, row.szInitStep });
         }
     }
     return steps;

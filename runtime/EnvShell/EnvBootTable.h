@@ -18,12 +18,10 @@ struct EnvBootContext {
     CEnvRoot& root;
 };
 
-// One step of the lifecycle as the step listing shows it. A pending step
-// belongs to a manager that is not part of the runtime yet: its phase skips it.
+// One step of the lifecycle as the step listing shows it.
 struct EnvBootStep {
     const char* szPhase; // "Launch", "InitEngine", "OnInit", "OnProcess", "ReloadAll", "OnDestroy", "Root"
     const char* szStep;
-    bool bPending;
 };
 
 struct EnvBootRow {
@@ -47,8 +45,6 @@ struct EnvBootRow {
     // The teardown runs `release` at `rank`, listed as `step` (the row's own
     // name when null).
     EnvBootRow& Releases(int rank, Release release, const char* step = nullptr);
-    // The step's manager is not built yet: its phases skip it.
-    EnvBootRow& Pending();
 
     const char* szPhase;
     const char* szStep;
@@ -60,17 +56,16 @@ struct EnvBootRow {
     int nReleaseRank = 0; // 0: nothing to release
     Release release = nullptr;
     const char* szReleaseStep = nullptr;
-    bool bPending = false;
     int nLine;
 };
 
-// Runs the steps of `phase` in table order, skipping pending rows. A failing
+// Runs the steps of `phase` in table order. A failing
 // step writes its check line with `path` and the row's line and ends the run
 // with false; what earlier steps made stays in place.
 bool RunBootPhase(
     const std::vector<EnvBootRow>& rows, const char* phase, const char* path, const EnvBootContext& context);
 
-// Runs every release in rank order, skipping pending rows.
+// Runs every release in rank order.
 void RunReleases(const std::vector<EnvBootRow>& rows, CEnvRoot& root);
 
 // The steps phase by phase in the order they run; the teardown's in rank order.

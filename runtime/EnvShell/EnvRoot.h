@@ -17,10 +17,7 @@ class CEnvRoot : public IEnvAdapter, public IInputEventListener, public TSinglet
 public:
     // One step of the runtime's lifecycle. GetEnvSteps lists them phase by
     // phase in the order they run, from the boot table (EnvBootTable.h) that
-    // also runs the boot and the teardown. A pending step belongs to a manager
-    // that is not part of the runtime yet: its phase skips it, and the table is
-    // the one place that says so. Operations that reach such a manager at run
-    // time behave as when it is missing: the singleton assertion line, use skipped.
+    // also runs the boot and the teardown.
     using EnvStep = EnvBootStep;
     static const std::vector<EnvStep>& GetEnvSteps();
 

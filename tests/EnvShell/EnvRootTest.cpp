@@ -221,20 +221,14 @@ TEST_F(EnvRootTest, EveryBuiltStepIsKnownToTheTests)
         "frame rates from the System table", "CQoLua::Init", "CNetMgr::Init" };
     const std::set<std::string> plainTeardownSteps
         = { "IEnvConfig::ReleaseInstance", "QoPackagesClose", "engine cache purge while reloading" };
-    for (const CEnvRoot::EnvStep& step : StepsOf("OnInit")) {
-        if (!step.bPending) {
-            EXPECT_TRUE(FindManager(step.szStep) || plainBootSteps.count(step.szStep)) << step.szStep;
-        }
-    }
-    for (const CEnvRoot::EnvStep& step : StepsOf("OnDestroy")) {
-        if (!step.bPending) {
-            EXPECT_TRUE(FindManager(step.szStep) || plainTeardownSteps.count(step.szStep)) << step.szStep;
-        }
-    }
+    for (const CEnvRoot::EnvStep& step : StepsOf("OnInit"))
+        EXPECT_TRUE(FindManager(step.szStep) || plainBootSteps.count(step.szStep)) << step.szStep;
+    for (const CEnvRoot::EnvStep& step : StepsOf("OnDestroy"))
+        EXPECT_TRUE(FindManager(step.szStep) || plainTeardownSteps.count(step.szStep)) << step.szStep;
 }
 
 // The boot and the teardown run their steps in a fixed order; the listing
-// names them in that order (pending steps included).
+// names them in that order.
 TEST(EnvRootSteps, BootAndTeardownKeepTheirFixedOrder)
 {
     const auto names = [](const char* phase) {
@@ -253,8 +247,6 @@ TEST(EnvRootSteps, BootAndTeardownKeepTheirFixedOrder)
     EXPECT_EQ(names("OnProcess"),
         (std::vector<std::string> { "ReloadAll when requested", "touch input", "relay events",
             "CQoLua::Process", "CNetMgr::Process" }));
-    for (const CEnvRoot::EnvStep& step : CEnvRoot::GetEnvSteps())
-        EXPECT_FALSE(step.bPending) << step.szStep;
     EXPECT_EQ(names("OnDestroy"),
         (std::vector<std::string> { "CEngineDelegate", "CNetMgr", "CVariableSystem", "CReflectSystem",
             "CRelayEvent", "CQoLua", "IEnvConfig::ReleaseInstance", "QoPackagesClose", "CQoUtil",
