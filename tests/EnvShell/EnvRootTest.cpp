@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <set>
+#include <signal.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,20 +254,38 @@ TEST(EnvRootSteps, BootAndTeardownKeepTheirFixedOrder)
             "engine cache purge while reloading" }));
 }
 
+namespace {
+
+// Whether a SIGPIPE now runs a handler: neither the default (the process
+// would end on a write to a reset connection) nor "ignore".
+bool SigpipeHasAHandler()
+{
+    struct sigaction now { };
+    sigaction(SIGPIPE, nullptr, &now);
+    return now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN;
+}
+
+} // namespace
+
 // The channel's step runs the network (its thread waiting for a socket) and
 // the HTTP service, both answering to the channel; a reload makes them afresh
 // and the teardown takes both away. A service the scripts released is not
 // missed by the process step or the teardown.
 TEST_F(EnvRootTest, TheChannelStepRunsTheNetworkAndTheHttpService)
 {
+    // The script modules set "ignore" on every boot before the channel's step.
+    signal(SIGPIPE, SIG_DFL);
     ASSERT_TRUE(Root().OnInit(m_info));
     ASSERT_NE(nullptr, IQoNetwork::GetInstance());
     EXPECT_EQ(static_cast<IQoNetwork::Listener*>(CNetMgr::GetSingleton()),
         IQoNetwork::GetInstance()->GetListener());
     EXPECT_NE(nullptr, IQoHttp::GetInstance());
+    EXPECT_TRUE(SigpipeHasAHandler());
 
+    signal(SIGPIPE, SIG_DFL);
     Root().SetReloadAll();
     Root().OnProcess();
+    EXPECT_TRUE(SigpipeHasAHandler());
     ASSERT_NE(nullptr, IQoNetwork::GetInstance());
     EXPECT_EQ(static_cast<IQoNetwork::Listener*>(CNetMgr::GetSingleton()),
         IQoNetwork::GetInstance()->GetListener());
