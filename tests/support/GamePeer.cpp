@@ -1,17 +1,14 @@
 #include "GamePeer.h"
 
+#include "PythonPeer.h"
+
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 GamePeer::GamePeer()
 {
@@ -29,27 +26,13 @@ GamePeer::GamePeer()
         m_failure = "cannot make a pipe";
         return;
     }
-    // Isolated (-I): no PYTHON* variable or user site of the caller's reaches it.
-    std::vector<std::string> words = { QO_PYTHON_PATH, "-I", QO_GAME_PEER_SCRIPT };
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toPeer[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromPeer[1], STDOUT_FILENO);
-    const int spawned = posix_spawn(&m_pid, QO_PYTHON_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    m_pid = SpawnPythonPeer(QO_GAME_PEER_SCRIPT, {}, toPeer[0], fromPeer[1], m_failure);
     close(toPeer[0]);
     close(fromPeer[1]);
     m_toPeer = toPeer[1];
     m_fromPeer = fromPeer[0];
-    if (spawned != 0) {
-        m_pid = -1;
-        m_failure = std::string("cannot start " QO_PYTHON_PATH ": ") + std::strerror(spawned);
+    if (m_pid < 0)
         return;
-    }
     // The first line is the port once the peer listens; end of file means it
     // failed (its reason is on the test's stderr).
     const std::string line = Command("");
@@ -67,10 +50,7 @@ GamePeer::~GamePeer()
         close(m_toPeer);
     if (m_fromPeer >= 0)
         close(m_fromPeer);
-    if (m_pid <= 0)
-        return;
-    kill(m_pid, SIGKILL);
-    while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) { }
+    EndPythonPeer(m_pid);
 }
 
 std::string GamePeer::Command(const std::string& line)

@@ -1,16 +1,13 @@
 #include "HttpPeer.h"
 
+#include "PythonPeer.h"
+
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 HttpPeer::HttpPeer(const std::string& mode, const std::vector<std::string>& args)
 {
@@ -19,24 +16,12 @@ HttpPeer::HttpPeer(const std::string& mode, const std::vector<std::string>& args
         m_failure = "cannot make a pipe";
         return;
     }
-    // Isolated (-I): no PYTHON* variable or user site of the caller's reaches it.
-    std::vector<std::string> words = { QO_PYTHON_PATH, "-I", QO_HTTP_PEER_SCRIPT, m_records.Path(), mode };
+    std::vector<std::string> words = { m_records.Path(), mode };
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    const int spawned = posix_spawn(&m_pid, QO_PYTHON_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    m_pid = SpawnPythonPeer(QO_HTTP_PEER_SCRIPT, words, -1, fds[1], m_failure);
     close(fds[1]);
-    if (spawned != 0) {
-        m_pid = -1;
+    if (m_pid < 0) {
         close(fds[0]);
-        m_failure = std::string("cannot start " QO_PYTHON_PATH ": ") + std::strerror(spawned);
         return;
     }
     // The peer prints its port once it listens; end of file means it failed
@@ -62,10 +47,7 @@ HttpPeer::HttpPeer(const std::string& mode, const std::vector<std::string>& args
 
 HttpPeer::~HttpPeer()
 {
-    if (m_pid <= 0)
-        return;
-    kill(m_pid, SIGKILL);
-    while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) { }
+    EndPythonPeer(m_pid);
 }
 
 std::string HttpPeer::Url(const std::string& path) const
