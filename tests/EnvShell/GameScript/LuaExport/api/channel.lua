@@ -4,45 +4,12 @@
 -- one row that connects aims at a loopback port and disconnects before it
 -- ends; no row runs a process step, so no outcome reaches the scripts.
 
-local function pack(...)
-  return { n = select("#", ...), ... }
-end
-
-local function isType(name)
-  return function(v) return tolua.type(v) == name end
-end
+local common = dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "common.lua")
+local isType = common.isType
+local logsDuring = common.logsDuring
 
 local function channel()
   return CNetMgr:GetSingleton()
-end
-
--- The root logs into the daily file of the document folder.
-local function logPath()
-  local now = os.date("*t")
-  return string.format("%s%d_%d_%d.log", TEST_DOC, now.year, now.month, now.day)
-end
-
-local function logSize()
-  local file = io.open(logPath(), "rb")
-  if not file then return 0 end
-  local size = file:seek("end")
-  file:close()
-  return size
-end
-
--- Calls f and answers its results after checking that the log gained `line`.
-local function logsDuring(line, f)
-  local size = logSize()
-  local results = pack(f())
-  local file = io.open(logPath(), "rb")
-  local text = ""
-  if file then
-    file:seek("set", size)
-    text = file:read("*a") or ""
-    file:close()
-  end
-  assert(text:find(line, 1, true), "the log did not gain " .. line)
-  return unpack(results, 1, results.n)
 end
 
 -- The BP hash as published, with signed bytes, as an unsigned number.

@@ -1,8 +1,8 @@
 -- The global functions of the generated binding. res/ini/strres.ini gives
 -- the string resources 7, 1001 and 1002.
-local function isCount(v)
-  return type(v) == "number" and v >= 0 and v <= 4294967295 and v == math.floor(v)
-end
+
+local common = dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "common.lua")
+local isCount = common.isCount
 
 return {
   { name = "WriteLog", call = function() return WriteLog("api table 100%s %d%n") end, results = { n = 0 } },

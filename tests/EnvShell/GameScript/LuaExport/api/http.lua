@@ -3,55 +3,13 @@
 -- sending and downloading runs are HttpScriptTest's, against real peers.
 -- Readers write below TEST_DOC.
 
-local function pack(...)
-  return { n = select("#", ...), ... }
-end
-
-local function isType(name)
-  return function(v) return tolua.type(v) == name end
-end
-
--- An object made by `new` has no collector: the check hands it to the
--- collector once it has looked at it.
-local function isNewType(name, check)
-  return function(v)
-    local ok = tolua.type(v) == name and (check == nil or check(v))
-    tolua.takeownership(v)
-    return ok
-  end
-end
+local common = dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "common.lua")
+local isType = common.isType
+local isNewType = common.isNewType
+local logsDuring = common.logsDuring
 
 local function http()
   return IQoHttp:GetInstance()
-end
-
--- The root logs into the daily file of the document folder.
-local function logPath()
-  local now = os.date("*t")
-  return string.format("%s%d_%d_%d.log", TEST_DOC, now.year, now.month, now.day)
-end
-
-local function logSize()
-  local file = io.open(logPath(), "rb")
-  if not file then return 0 end
-  local size = file:seek("end")
-  file:close()
-  return size
-end
-
--- Calls f and answers its results after checking that the log gained `line`.
-local function logsDuring(line, f)
-  local size = logSize()
-  local results = pack(f())
-  local file = io.open(logPath(), "rb")
-  local text = ""
-  if file then
-    file:seek("set", size)
-    text = file:read("*a") or ""
-    file:close()
-  end
-  assert(text:find(line, 1, true), "the log did not gain " .. line)
-  return unpack(results, 1, results.n)
 end
 
 local function fileBytes(path)

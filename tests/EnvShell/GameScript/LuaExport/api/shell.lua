@@ -10,23 +10,11 @@
 -- true), TEST_EVTFUNC_ZERO (answers 0) and TEST_EVENT_ARGS, a QoEvent.Args of
 -- type 3 with nData 42 and strData "data".
 
-local function pack(...)
-  return { n = select("#", ...), ... }
-end
-
-local function isType(name)
-  return function(v) return tolua.type(v) == name end
-end
-
--- An object made by `new` has no collector: the check hands it to the
--- collector once it has looked at it.
-local function isNewType(name, check)
-  return function(v)
-    local ok = tolua.type(v) == name and (check == nil or check(v))
-    tolua.takeownership(v)
-    return ok
-  end
-end
+local common = dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "common.lua")
+local pack = common.pack
+local isType = common.isType
+local isNewType = common.isNewType
+local logsDuring = common.logsDuring
 
 local function native(name)
   local value = rawget(_G, name)
@@ -42,37 +30,6 @@ end
 
 local function vars()
   return CVariableSystem:GetSingleton()
-end
-
--- The root logs into the daily file of the document folder.
-local function logPath()
-  local now = os.date("*t")
-  return string.format("%s%d_%d_%d.log", TEST_DOC, now.year, now.month, now.day)
-end
-
-local function logSize()
-  local file = io.open(logPath(), "rb")
-  if not file then return 0 end
-  local size = file:seek("end")
-  file:close()
-  return size
-end
-
-local function loggedSince(size)
-  local file = io.open(logPath(), "rb")
-  if not file then return "" end
-  file:seek("set", size)
-  local text = file:read("*a") or ""
-  file:close()
-  return text
-end
-
--- Calls f and answers its results after checking that the log gained `line`.
-local function logsDuring(line, f)
-  local size = logSize()
-  local results = pack(f())
-  assert(loggedSince(size):find(line, 1, true), "the log did not gain " .. line)
-  return unpack(results, 1, results.n)
 end
 
 local function writePatch(name, bytes)

@@ -4,6 +4,10 @@
 -- texture "atlas.png"; res/ini/font.ini sets DroidSans at 24. Files a row
 -- needs beyond those it writes itself, below TEST_DOC or TEST_PATCH.
 
+local common = dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "common.lua")
+local isType = common.isType
+local isCount = common.isCount
+
 local ABC_MD5 = "900150983cd24fb0d6963f7d28e17f72"
 local EMPTY_MD5 = "d41d8cd98f00b204e9800998ecf8427e"
 local GBK_NIHAO = "\196\227\186\195" -- two GBK characters
@@ -11,14 +15,6 @@ local UTF8_NIHAO = "\228\189\160\229\165\189"
 
 local function util()
   return CQoUtil:GetSingleton()
-end
-
-local function isType(name)
-  return function(v) return tolua.type(v) == name end
-end
-
-local function isCount(v)
-  return type(v) == "number" and v >= 0 and v <= 4294967295 and v == math.floor(v)
 end
 
 -- The text form of bytes: what a zero-terminated text keeps of them.
