@@ -13,7 +13,9 @@ packages=(
   liblua5.1-0-dev lua5.1 libtolua++5.1-dev
   libminizip-dev zip python3
   nginx-light curl
-  libgtest-dev libgmock-dev libbenchmark-dev libcjson-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # benchmark baselines only, never linked into the library
+  libcjson-dev libphysfs-dev libsqlite3-dev liblz4-dev libssl-dev
   clang libclang-rt-14-dev clang-format
   lua-cjson-dev lua-lpeg-dev lua-bitop-dev lua-socket-dev
   openjdk-17-jdk-headless
