@@ -12,6 +12,7 @@
 #include "TableBuilder.h"
 #include "TempDir.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -473,6 +474,121 @@ TEST(KFDBFileTest, SearchOnAnUnsearchableColumnAssertsAndMatches)
     EXPECT_TRUE(HasAssertLine(log, "0", kPath));
 }
 
+// The plain bisection on the first column, probe by probe, stopping at the
+// first record that matches: the answer any table gives, sorted or not.
+const void* BisectionAnswer(const KFDBFileImpl& file, uint32_t key, bool isSigned)
+{
+    unsigned low = 0;
+    unsigned high = file.GetRecordsNum();
+    while (low < high) {
+        const unsigned middle = low + (high - low) / 2;
+        const void* record = file.GetRecordByIdx(middle);
+        const uint32_t have = CellU32(record, 0);
+        if (have == key)
+            return record;
+        const bool before = isSigned ? static_cast<int32_t>(key) < static_cast<int32_t>(have) : key < have;
+        if (before)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return nullptr;
+}
+
+// Number keys in the given order, each with a name; 20,000 records make the
+// file longer than one piece of a read from disk.
+TableBuilder KeyedTable(KFDB_FIELD_TYPE type, const std::vector<uint32_t>& keys)
+{
+    TableBuilder table;
+    table.Column(type, "key").Column(T_LPCSTR, "name");
+    for (uint32_t key : keys)
+        table.Record().U32(key).Text("n" + std::to_string(key));
+    return table;
+}
+
+std::vector<uint32_t> Ascending(uint32_t count)
+{
+    std::vector<uint32_t> keys;
+    for (uint32_t i = 0; i < count; ++i)
+        keys.push_back(i * 2 + 1);
+    return keys;
+}
+
+struct KeyOrderCase {
+    const char* name;
+    KFDB_FIELD_TYPE type;
+    std::vector<uint32_t> keys;
+};
+
+std::vector<KeyOrderCase> KeyOrderCases()
+{
+    std::vector<uint32_t> swappedLate = Ascending(20000);
+    std::swap(swappedLate[19990], swappedLate[19991]);
+    std::vector<uint32_t> repeatedLate = Ascending(20000);
+    repeatedLate[15000] = repeatedLate[14999];
+    return {
+        { "ascending", T_UINT, Ascending(20000) },
+        { "two keys swapped in the last piece", T_UINT, swappedLate },
+        { "one key repeated in a later piece", T_UINT, repeatedLate },
+        { "all keys equal", T_UINT, std::vector<uint32_t>(7, 2) },
+        { "a run of equal keys", T_UINT, { 1, 2, 2, 2, 2, 2, 9 } },
+        { "unsorted", T_UINT, { 5, 1, 9, 3, 7 } },
+        { "signed ascending, unsigned not", T_INT, { 0xFFFFFFFF, 1, 5 } },
+        { "signed order read as unsigned", T_UINT, { 0xFFFFFFFF, 1, 5 } },
+    };
+}
+
+// Every key of the table, and the numbers between and around them, answer as
+// the plain bisection does.
+void ExpectBisectionAnswers(const KFDBFileImpl& file, const KeyOrderCase& c)
+{
+    ASSERT_EQ(c.keys.size(), file.GetRecordsNum());
+    for (uint32_t key : c.keys) {
+        for (uint32_t probe : { key - 1, key, key + 1 })
+            ASSERT_EQ(BisectionAnswer(file, probe, c.type == T_INT), file.GetRecord(probe)) << probe;
+    }
+}
+
+TEST(KFDBFileTest, KeysInAnyOrderAnswerAsTheBisection)
+{
+    for (const KeyOrderCase& c : KeyOrderCases()) {
+        SCOPED_TRACE(c.name);
+        const TableBuilder table = KeyedTable(c.type, c.keys);
+        KFDBFileImpl file(0, 0, table.Fields(), "S");
+        ASSERT_EQ(KFDB_OK, Open(file, table.Bytes()));
+        ExpectBisectionAnswers(file, c);
+    }
+    // The bisection's first probe of a run of equal keys is the middle record.
+    const TableBuilder run = KeyedTable(T_UINT, { 1, 2, 2, 2, 2, 2, 9 });
+    KFDBFileImpl file(0, 0, run.Fields(), "S");
+    ASSERT_EQ(KFDB_OK, Open(file, run.Bytes()));
+    EXPECT_EQ(file.GetRecordByIdx(3), file.GetRecord(2u));
+}
+
+TEST(KFDBFileTest, EveryTextColumnIsChecked)
+{
+    // Three text columns; a bad cell in any of them, in any record, refuses the table.
+    for (unsigned column = 0; column < 3; ++column) {
+        for (unsigned bad : { 0u, 4u, 9u }) {
+            SCOPED_TRACE(std::to_string(column) + " " + std::to_string(bad));
+            TableBuilder table;
+            table.Column(T_UINT, "id").Column(T_LPCSTR, "a").Column(T_LPCSTR, "b").Column(T_LPCSTR, "c");
+            for (unsigned i = 0; i < 10; ++i) {
+                table.Record().U32(i);
+                for (unsigned c = 0; c < 3; ++c) {
+                    if (c == column && i == bad)
+                        table.U32(UINT32_MAX);
+                    else
+                        table.Text("t");
+                }
+            }
+            KFDBFileImpl file(0, 0, table.Fields(), "S");
+            EXPECT_EQ(KFDB_ERR_STRING_BLOCK, Open(file, table.Bytes()));
+            ExpectEmpty(file);
+        }
+    }
+}
+
 // A resource folder whose db package holds "db/Packed.sql"; tables can also be
 // written loose into the resource folder.
 class KFDBFileDiskTest : public ::testing::Test {
@@ -506,6 +622,34 @@ TEST_F(KFDBFileDiskTest, OpensPackagedAndLooseFiles)
         EXPECT_EQ(1u, tracked.LiveFrom(kPath));
     }
     EXPECT_EQ(0u, tracked.LiveFrom(kPath));
+}
+
+TEST_F(KFDBFileDiskTest, FilesFromDiskAnswerAsFromMemory)
+{
+    for (const KeyOrderCase& c : KeyOrderCases()) {
+        SCOPED_TRACE(c.name);
+        const TableBuilder table = KeyedTable(c.type, c.keys);
+        ASSERT_TRUE(WriteFiles(Res(), { { "db/Keys.sql", table.Bytes() } }));
+        KFDBFileImpl file(0, 0, table.Fields(), "S");
+        ASSERT_EQ(KFDB_OK, file.OpenFromFile("/db/Keys.sql"));
+        ExpectBisectionAnswers(file, c);
+        const char* last = static_cast<const char*>(file.GetRecordByIdx(file.GetRecordsNum() - 1));
+        EXPECT_EQ("n" + std::to_string(c.keys.back()), file.GetCellText(last + 4));
+    }
+}
+
+TEST_F(KFDBFileDiskTest, BadTextCellInTheLastPieceOfAFile)
+{
+    LeakScope tracked;
+    TableBuilder table = KeyedTable(T_UINT, Ascending(20000));
+    table.Record().U32(40001).U32(UINT32_MAX);
+    ASSERT_TRUE(WriteFiles(Res(), { { "db/Bad.sql", table.Bytes() } }));
+    {
+        KFDBFileImpl file(0, 0, table.Fields(), "S");
+        EXPECT_EQ(KFDB_ERR_STRING_BLOCK, file.OpenFromFile("/db/Bad.sql"));
+        ExpectEmpty(file);
+        EXPECT_EQ(0u, tracked.LiveFrom(kPath));
+    }
 }
 
 TEST_F(KFDBFileDiskTest, UnreadableFiles)

@@ -6,7 +6,9 @@
 #include "QoFileAccess.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -15,8 +17,10 @@ constexpr unsigned kDescriptorSize = 5;
 constexpr uint32_t kFormatConstant = 0x01332C02;
 constexpr char kSignature[] = "COPYRIGHT@SQL1"; // with its NUL: the first 15 bytes
 
-// The column type CompareData uses; set just before each key search.
-KFDB_FIELD_TYPE s_eCompareType = T_CHAR;
+// Records of a file read whole start at this alignment inside its block.
+constexpr size_t kRecordsAlign = 64;
+// Bytes of a file read at a time: a piece is checked while it is in the cache.
+constexpr unsigned kReadPiece = 512 * 1024;
 
 // Header words, cells and keys come as char or void pointers.
 uint32_t ReadU32(const void* at)
@@ -77,6 +81,12 @@ KFDBFileImpl::KFDBFileImpl(
     const uint64_t width = RecordWidth(fields);
     // A schema wider than any file could be is refused by CheckFormat's length test.
     m_uRecordSize = width > UINT_MAX ? UINT_MAX : static_cast<unsigned>(width);
+    unsigned offset = 0;
+    for (const KFDB_FIELD& field : fields) {
+        if (field.eType == T_LPCSTR)
+            m_vecTextCells.push_back(offset);
+        offset += GetFieldSizeByType(static_cast<unsigned char>(field.eType));
+    }
 }
 
 KFDBFileImpl::~KFDBFileImpl()
@@ -191,36 +201,15 @@ int KFDBFileImpl::OpenFromMemory(const char* data, unsigned length)
     // CheckFormat proved records + strings fit inside `length`, so the sum and
     // the guard byte fit in 32 bits. The block is never empty: a file longer
     // than its header holds column names or records.
-    const unsigned recordBytes = recordCount * m_uRecordSize;
-    const unsigned blockBytes = recordBytes + stringsLen;
+    const unsigned blockBytes = recordCount * m_uRecordSize + stringsLen;
     unsigned char* block = static_cast<unsigned char*>(QO_ALLOC_BYTES(blockBytes + 1));
     Destory();
     if (!block)
         return KFDB_ERR_MEMORY;
-    // The copies fill the whole block; only the guard byte is left to zero.
+    // The copy fills the whole block; only the guard byte is left to zero.
     block[blockBytes] = 0;
-    const char* records = data + (length - blockBytes);
-    std::memcpy(block, records, recordBytes);
-    std::memcpy(block + recordBytes, records + recordBytes, stringsLen);
-
-    m_lpData = block;
-    m_lpRecords = block;
-    m_lpStrings = reinterpret_cast<const char*>(block + recordBytes);
-    m_uStringsLen = stringsLen;
-    m_uStringsEnd = TerminatedEnd(m_lpStrings, stringsLen);
-    m_uRecordsNum = recordCount;
-    for (unsigned column = 0; column < m_vecFields.size(); ++column) {
-        if (m_vecFields[column].eType != T_LPCSTR)
-            continue;
-        const unsigned offset = GetFieldOffset(column);
-        for (unsigned i = 0; i < recordCount; ++i) {
-            if (!StringAt(ReadU32(m_lpRecords + static_cast<size_t>(i) * m_uRecordSize + offset))) {
-                Destory();
-                return KFDB_ERR_STRING_BLOCK;
-            }
-        }
-    }
-    return KFDB_OK;
+    std::memcpy(block, data + (length - blockBytes), blockBytes);
+    return Adopt(block, block, recordCount, stringsLen);
 }
 
 int KFDBFileImpl::OpenFromFile(const char* lpszFileName)
@@ -231,15 +220,172 @@ int KFDBFileImpl::OpenFromFile(const char* lpszFileName)
     }
     Destory();
     m_strPath = lpszFileName;
-    const StringT bytes = QoFReadAll(m_strPath.c_str());
-    if (bytes.empty()) {
-        Destory();
+    void* handle = nullptr;
+    if (QoFOpen(m_strPath.c_str(), handle) != QOR_OK)
+        return KFDB_ERR_NO_FILE;
+    const long length = QoFGetLen(handle);
+    // The file is read once, straight into the block the table keeps, and
+    // checked where it lies: no staging copy, no zero-filled buffer. The
+    // records start at a cache line so that no key straddles two.
+    const uint64_t blockBytes = static_cast<uint64_t>(length > 0 ? length : 0) + kRecordsAlign + 1;
+    unsigned char* block
+        = length > 0 && static_cast<unsigned long>(length) <= UINT_MAX && blockBytes <= SIZE_MAX
+        ? static_cast<unsigned char*>(QO_ALLOC_BYTES(static_cast<size_t>(blockBytes)))
+        : nullptr;
+    if (!block) {
+        QoFClose(handle);
+        return length > 0 ? KFDB_ERR_MEMORY : KFDB_ERR_NO_FILE;
+    }
+    const size_t recordsAt = kHeaderSize + static_cast<size_t>(kDescriptorSize) * m_vecFields.size();
+    const size_t pad
+        = (kRecordsAlign - (reinterpret_cast<uintptr_t>(block) + recordsAt) % kRecordsAlign) % kRecordsAlign;
+    char* data = reinterpret_cast<char*>(block + pad);
+    // Read a piece at a time, so that each piece's records (text cells, key
+    // order) are checked while they are still in the cache.
+    const unsigned total = static_cast<unsigned>(length);
+    unsigned have = 0;
+    Scanned scan;
+    bool failed = false;
+    while (have < total) {
+        const unsigned wanted = total - have < kReadPiece ? total - have : kReadPiece;
+        const int got = QoFRead(data + have, 1, wanted, handle);
+        if (got < 0)
+            failed = true;
+        if (got <= 0)
+            break;
+        have += static_cast<unsigned>(got);
+        if (have >= kHeaderSize && have > recordsAt && m_uRecordSize > 0) {
+            const uint64_t whole = (have - recordsAt) / m_uRecordSize;
+            const uint32_t recordCount = ReadU32(data + 24);
+            Scan(reinterpret_cast<unsigned char*>(data + recordsAt),
+                static_cast<unsigned>(whole < recordCount ? whole : recordCount), scan);
+        }
+        if (static_cast<unsigned>(got) < wanted)
+            break;
+    }
+    QoFClose(handle);
+    if (failed || have == 0) {
+        QoFreeBytes(block);
         return KFDB_ERR_NO_FILE;
     }
-    // No table file is that long; the header's 32-bit counts could not describe it.
-    if (bytes.size() > UINT_MAX)
-        return KFDB_ERR_FORMAT;
-    return OpenFromMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
+    const int format = CheckFormat(data, have, m_vecFields);
+    if (format != KFDB_OK) {
+        QoFreeBytes(block);
+        return format;
+    }
+    const unsigned recordCount = ReadU32(data + 24);
+    const unsigned stringsLen = ReadU32(data + 28);
+    data[have] = 0;
+    Take(block, reinterpret_cast<unsigned char*>(data + recordsAt), recordCount, stringsLen);
+    Scan(m_lpRecords, recordCount, scan);
+    return Settle(scan);
+}
+
+void KFDBFileImpl::Take(
+    unsigned char* block, unsigned char* records, unsigned recordCount, unsigned stringsLen)
+{
+    m_lpData = block;
+    m_lpRecords = records;
+    m_lpStrings = reinterpret_cast<const char*>(records + recordCount * m_uRecordSize);
+    m_uStringsLen = stringsLen;
+    m_uStringsEnd = TerminatedEnd(m_lpStrings, stringsLen);
+    m_uRecordsNum = recordCount;
+}
+
+int KFDBFileImpl::Adopt(
+    unsigned char* block, unsigned char* records, unsigned recordCount, unsigned stringsLen)
+{
+    Take(block, records, recordCount, stringsLen);
+    Scanned scan;
+    Scan(m_lpRecords, recordCount, scan);
+    return Settle(scan);
+}
+
+void KFDBFileImpl::Scan(const unsigned char* records, unsigned upTo, Scanned& scan) const
+{
+    if (upTo <= scan.upTo)
+        return;
+    const KFDB_FIELD_TYPE key = m_vecFields.empty() ? T_CHAR : m_vecFields[0].eType;
+    if (scan.ascending && key == T_UINT)
+        ScanRecords<uint32_t>(records, upTo, scan);
+    else if (scan.ascending && key == T_INT)
+        ScanRecords<int32_t>(records, upTo, scan);
+    else
+        ScanRecords<void>(records, upTo, scan);
+    scan.ascending = scan.ascending && (key == T_UINT || key == T_INT);
+    scan.upTo = upTo;
+}
+
+int KFDBFileImpl::Settle(const Scanned& scan)
+{
+    if (!m_vecTextCells.empty() && m_uRecordsNum > 0 && scan.largest >= m_uStringsEnd) {
+        Destory();
+        return KFDB_ERR_STRING_BLOCK;
+    }
+    m_bKeysAscend = scan.ascending;
+    return KFDB_OK;
+}
+
+template <typename Key>
+void KFDBFileImpl::ScanRecords(const unsigned char* records, unsigned upTo, Scanned& scan) const
+{
+    // One pass over the records, four of them a turn with independent
+    // results: the largest offset of the text cells tells for all of them at
+    // once, and key - previous - 1 is negative exactly where a number key
+    // does not ascend. Neither takes a branch per record.
+    constexpr bool kKeys = !std::is_void<Key>::value;
+    using Number = typename std::conditional<kKeys, Key, uint32_t>::type;
+    const size_t width = m_uRecordSize;
+    const unsigned from = scan.upTo;
+    const bool hasText = !m_vecTextCells.empty();
+    const unsigned text = hasText ? m_vecTextCells[0] : 0;
+    const unsigned char* at = records + from * width;
+    if (!kKeys && !hasText)
+        return;
+    int64_t previous = 0;
+    // Before the first record, a key just below its own.
+    if constexpr (kKeys)
+        previous = int64_t { static_cast<Number>(ReadU32(from > 0 ? at - width : at)) } - (from > 0 ? 0 : 1);
+    uint32_t largest[4] = { scan.largest, 0, 0, 0 };
+    int64_t descents[4] = { 0, 0, 0, 0 };
+    unsigned i = from;
+    for (; upTo - i >= 4; i += 4, at += 4 * width) {
+        for (unsigned k = 0; k < 4; ++k) {
+            const unsigned char* record = at + k * width;
+            if (hasText) {
+                const uint32_t offset = ReadU32(record + text);
+                largest[k] = offset > largest[k] ? offset : largest[k];
+            }
+            if constexpr (kKeys) {
+                const int64_t number = static_cast<Number>(ReadU32(record));
+                descents[k] |= number - previous - 1;
+                previous = number;
+            }
+        }
+    }
+    for (; i < upTo; ++i, at += width) {
+        if (hasText) {
+            const uint32_t offset = ReadU32(at + text);
+            largest[0] = offset > largest[0] ? offset : largest[0];
+        }
+        if constexpr (kKeys) {
+            const int64_t number = static_cast<Number>(ReadU32(at));
+            descents[0] |= number - previous - 1;
+            previous = number;
+        }
+    }
+    // Further text columns, each a pass of its own over the piece.
+    for (size_t c = 1; c < m_vecTextCells.size(); ++c) {
+        const unsigned char* cell = records + from * width + m_vecTextCells[c];
+        for (unsigned j = from; j < upTo; ++j, cell += width) {
+            const uint32_t offset = ReadU32(cell);
+            largest[j % 4] = offset > largest[j % 4] ? offset : largest[j % 4];
+        }
+    }
+    const uint32_t low = largest[0] > largest[1] ? largest[0] : largest[1];
+    const uint32_t high = largest[2] > largest[3] ? largest[2] : largest[3];
+    scan.largest = low > high ? low : high;
+    scan.ascending = scan.ascending && (descents[0] | descents[1] | descents[2] | descents[3]) >= 0;
 }
 
 int KFDBFileImpl::Reload()
@@ -258,6 +404,7 @@ void KFDBFileImpl::Destory()
     m_uRecordsNum = 0;
     m_uStringsLen = 0;
     m_uStringsEnd = 0;
+    m_bKeysAscend = false;
 }
 
 const void* KFDBFileImpl::GetRecordByIdx(unsigned i) const
@@ -307,50 +454,86 @@ const void* KFDBFileImpl::GetRecord(const StringT& key) const
     return GetDataRecord(key.c_str());
 }
 
+template <typename Order> const void* KFDBFileImpl::Bisect(Order order) const
+{
+    // The probes of the plain bisection, in its order, and the first that
+    // matches wins, as tables with repeated or unsorted keys have always
+    // answered. Without its early exit the walk is a fixed number of steps
+    // (the depth of its probe tree), each a conditional move rather than a
+    // branch on the keys; a finished walk marks itself with an empty range.
+    const unsigned char* const records = m_lpRecords;
+    const size_t width = m_uRecordSize;
+    const unsigned char* found = nullptr;
+    unsigned low = 0;
+    unsigned length = m_uRecordsNum;
+    for (int steps = 32 - __builtin_clz(m_uRecordsNum); steps > 0; --steps) {
+        const unsigned half = length / 2;
+        const unsigned middle = low + half;
+        const unsigned rightLength = length - half - 1;
+        // Large tables miss the cache on most steps: fetch both possible next
+        // probes while this one is compared.
+        __builtin_prefetch(records + (low + half / 2) * width);
+        __builtin_prefetch(records + (middle + 1 + rightLength / 2) * width);
+        const bool live = length != 0;
+        const unsigned char* record = records + (live ? middle : 0) * width;
+        const int sign = order(record);
+        found = !found && live && sign == 0 ? record : found;
+        const bool right = live && sign > 0;
+        low = right ? middle + 1 : low;
+        length = live ? (right ? rightLength : half) : 0;
+    }
+    return found;
+}
+
+template <typename Order> const void* KFDBFileImpl::Search(Order order) const
+{
+    // Keys strictly ascending: one record can match, and this finds it
+    // as the bisection would. The range halves by a fixed rule, so only the
+    // start of the range waits for each compare.
+    const size_t width = m_uRecordSize;
+    const unsigned char* base = m_lpRecords;
+    for (unsigned length = m_uRecordsNum; length > 1;) {
+        const unsigned half = length / 2;
+        __builtin_prefetch(base + (half / 2) * width);
+        __builtin_prefetch(base + (half + half / 2) * width);
+        base = order(base + half * width) >= 0 ? base + half * width : base;
+        length -= half;
+    }
+    return order(base) == 0 ? base : nullptr;
+}
+
 const void* KFDBFileImpl::GetDataRecord(const void* key) const
 {
     if (!key || m_vecFields.empty() || m_uRecordsNum == 0)
         return nullptr;
-    s_eCompareType = m_vecFields[0].eType;
-    unsigned low = 0;
-    unsigned high = m_uRecordsNum;
-    while (low < high) {
-        const unsigned middle = low + (high - low) / 2;
-        const unsigned char* record = m_lpRecords + static_cast<size_t>(middle) * m_uRecordSize;
-        // Records are wide, so large tables miss the cache on most steps: fetch
-        // both possible next probes while this one is compared.
-        __builtin_prefetch(m_lpRecords + static_cast<size_t>(low + (middle - low) / 2) * m_uRecordSize);
-        __builtin_prefetch(
-            m_lpRecords + static_cast<size_t>(middle + 1 + (high - middle - 1) / 2) * m_uRecordSize);
-        const int order = CompareData(key, record);
-        if (order == 0)
-            return record;
-        if (order < 0)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return nullptr;
-}
-
-int KFDBFileImpl::CompareData(const void* key, const unsigned char* record) const
-{
-    switch (s_eCompareType) {
+    switch (m_vecFields[0].eType) {
     case T_UINT: {
-        const uint32_t a = ReadU32(key);
-        const uint32_t b = ReadU32(record);
-        return a < b ? -1 : (a > b ? 1 : 0);
+        const uint32_t wanted = ReadU32(key);
+        const auto order = [wanted](const unsigned char* record) {
+            const uint32_t have = ReadU32(record);
+            return (wanted > have) - (wanted < have);
+        };
+        return m_bKeysAscend ? Search(order) : Bisect(order);
     }
     case T_INT: {
-        const int32_t a = static_cast<int32_t>(ReadU32(key));
-        const int32_t b = static_cast<int32_t>(ReadU32(record));
-        return a < b ? -1 : (a > b ? 1 : 0);
+        const int32_t wanted = static_cast<int32_t>(ReadU32(key));
+        const auto order = [wanted](const unsigned char* record) {
+            const int32_t have = static_cast<int32_t>(ReadU32(record));
+            return (wanted > have) - (wanted < have);
+        };
+        return m_bKeysAscend ? Search(order) : Bisect(order);
     }
-    case T_LPCSTR:
-        // Every text cell was checked at load, so StringAt never fails here.
-        return std::strcmp(static_cast<const char*>(key), StringAt(ReadU32(record)));
+    case T_LPCSTR: {
+        const char* wanted = static_cast<const char*>(key);
+        const char* strings = m_lpStrings;
+        // Every text cell was checked at load, so its offset lies inside the block.
+        return Bisect([wanted, strings](const unsigned char* record) {
+            return std::strcmp(wanted, strings + ReadU32(record));
+        });
+    }
     default:
+        // No order for this column: the first probe, the middle record, matches.
         QO_ASSERT(0);
-        return 0;
+        return m_lpRecords + static_cast<size_t>(m_uRecordsNum / 2) * m_uRecordSize;
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
-// One table file loaded into memory: the packed records followed by the string
-// block, in one tracked block. Records keep their file layout; a text cell holds
-// the offset of its string, resolved by GetCellText. Lookups by key are binary
-// searches on the first column. Main thread only: key lookups share one
-// process-wide comparison type.
+// One table file loaded into memory, in one tracked block: the packed records
+// followed by the string block and one guard NUL (a file read from disk keeps
+// its header in front of them). Records keep their file layout; a text cell
+// holds the offset of its string, resolved by GetCellText. Lookups by key are
+// binary searches on the first column. Loading and lookups on one thread at a
+// time; lookups alone may run on several.
 
 #include "KFDBSystem.h"
 #include "StringT.h"
@@ -63,9 +64,29 @@ public:
     static int CheckFormat(const char* data, unsigned length, const std::vector<KFDB_FIELD>& fields);
 
 private:
-    // <0, 0, >0 as the key orders before, equal to or after the record's first
-    // column, compared as the process-wide comparison type says.
-    int CompareData(const void* key, const unsigned char* record) const;
+    // Makes `block` the table's data, its records at `records`.
+    void Take(unsigned char* block, unsigned char* records, unsigned recordCount, unsigned stringsLen);
+    // Take, then checks every text cell; a failure empties the table.
+    int Adopt(unsigned char* block, unsigned char* records, unsigned recordCount, unsigned stringsLen);
+    // What one pass over the records has found so far.
+    struct Scanned {
+        unsigned upTo = 0; // records [0, upTo) seen
+        uint32_t largest = 0; // the largest text cell
+        bool ascending = true; // number keys strictly ascending
+    };
+    // Takes records [scan.upTo, upTo) into `scan`.
+    void Scan(const unsigned char* records, unsigned upTo, Scanned& scan) const;
+    // KFDB_ERR_STRING_BLOCK (the table emptied) when a text cell lies past the
+    // string block; otherwise notes the key order for the searches.
+    int Settle(const Scanned& scan);
+    // Scan's pass; Key is the number key's type, or void to leave the keys.
+    template <typename Key>
+    void ScanRecords(const unsigned char* records, unsigned upTo, Scanned& scan) const;
+    // The record `order` finds: it gives <0, 0, >0 as the key orders before,
+    // equal to or after a record's first column.
+    template <typename Order> const void* Bisect(Order order) const;
+    // The same answer as Bisect for strictly ascending keys, faster.
+    template <typename Order> const void* Search(Order order) const;
     // The string at `offset` of the string block, or null when it does not end
     // inside the block.
     const char* StringAt(uint32_t offset) const;
@@ -74,12 +95,14 @@ private:
     StringT m_strPath;
     StringT m_strStruct;
     std::vector<KFDB_FIELD> m_vecFields;
+    std::vector<unsigned> m_vecTextCells; // offsets of the text columns in a record
     unsigned m_uRecordsNum = 0;
     unsigned m_uRecordSize = 0;
     unsigned m_uStringsLen = 0;
     unsigned m_uStringsEnd = 0; // one past the block's last NUL
     unsigned char* m_lpRecords = nullptr;
-    unsigned char* m_lpData = nullptr; // records, string block, one guard NUL
+    unsigned char* m_lpData = nullptr; // the tracked block
     const char* m_lpStrings = nullptr;
     int m_nIndexField;
+    bool m_bKeysAscend = false;
 };
