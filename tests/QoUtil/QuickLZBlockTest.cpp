@@ -5,6 +5,8 @@
 
 #include "TempDir.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -361,6 +363,122 @@ TEST(QuickLZBlock, FlippedBytesStayInsideBuffers)
                 const bool readable = QlzReadHeader(bad.data(), bad.size(), &badTotal, &claimed);
                 const size_t got = Decode(bad, n);
                 EXPECT_TRUE(got == 0 || (readable && got == claimed && got <= n)) << got;
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The block format decoded one item and one byte at a time, with the same
+// checks: what the decoder's literal runs and match copies must reproduce.
+size_t ReferenceDecode(const Bytes& block, size_t cap, Bytes* out)
+{
+    size_t total = 0;
+    size_t n = 0;
+    if (!QlzReadHeader(block.data(), block.size(), &total, &n) || n == 0 || n > cap)
+        return 0;
+    size_t src = (block[0] & 0x02) ? 9 : 3;
+    out->assign(n, 0);
+    if (!(block[0] & 0x01)) {
+        if (total - src < n)
+            return 0;
+        std::copy(block.begin() + src, block.begin() + src + n, out->begin());
+        return n;
+    }
+    Bytes& o = *out;
+    std::vector<uint32_t> table(4096, 0);
+    auto hash = [&o](size_t q) {
+        const uint32_t v = o[q] | o[q + 1] << 8 | static_cast<uint32_t>(o[q + 2]) << 16;
+        return (v ^ (v >> 12)) & 0xFFF;
+    };
+    size_t d = 0;
+    size_t unhashed = 0;
+    uint32_t ctrl = 1;
+    while (d < n) {
+        if (ctrl == 1) {
+            if (total - src < 4)
+                return 0;
+            ctrl = block[src] | block[src + 1] << 8 | block[src + 2] << 16
+                | static_cast<uint32_t>(block[src + 3]) << 24;
+            src += 4;
+        }
+        const bool isMatch = ctrl & 1;
+        ctrl >>= 1;
+        if (!isMatch) {
+            if (src == total)
+                return 0;
+            o[d++] = block[src++];
+            for (; unhashed + 3 <= d; ++unhashed)
+                table[hash(unhashed)] = static_cast<uint32_t>(unhashed + 1);
+            continue;
+        }
+        if (total - src < 2)
+            return 0;
+        const uint32_t w = block[src] | block[src + 1] << 8;
+        src += 2;
+        size_t len = (w & 0xF) + 2;
+        if ((w & 0xF) == 0) {
+            if (src == total)
+                return 0;
+            len = block[src++];
+        }
+        const uint32_t slot = table[w >> 4];
+        if (slot == 0 || slot - 1 >= d || len > n - d)
+            return 0;
+        const size_t at = d;
+        for (size_t i = 0; i < len; ++i)
+            o[at + i] = o[slot - 1 + i];
+        d += len;
+        for (; unhashed <= at && unhashed + 3 <= d; ++unhashed)
+            table[hash(unhashed)] = static_cast<uint32_t>(unhashed + 1);
+        unhashed = std::max(unhashed, at + len);
+    }
+    return n;
+}
+
+// Bytes that give long literal runs, matches at every distance from 1 up
+// (runs of one byte, short periods that overlap their copy, repeats far
+// back) and matches ending right before the tail.
+std::vector<Bytes> CopyShapes()
+{
+    std::vector<Bytes> shapes = { RandomBytes(5000, 11), Bytes(3000, 'z'), TextBytes(60000, 12) };
+    for (size_t period : { 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 64, 200 })
+        shapes.push_back(PatternBytes(1000 + period, period));
+    Bytes mixed;
+    for (unsigned i = 0; i < 40; ++i) {
+        const Bytes part = i % 3 == 0 ? RandomBytes(37 + i, i)
+            : i % 3 == 1              ? PatternBytes(50 + i, 1 + i % 9)
+                                      : TextBytes(90 + i, i);
+        mixed.insert(mixed.end(), part.begin(), part.end());
+    }
+    shapes.push_back(mixed);
+    return shapes;
+}
+
+TEST(QuickLZBlock, FastPathsMatchOneByteAtATimeDecoding)
+{
+    for (const Bytes& shape : CopyShapes()) {
+        for (bool width32 : { false, true }) {
+            SCOPED_TRACE(testing::Message() << "size " << shape.size() << " width32 " << width32);
+            const Bytes block = Compress(shape, width32);
+            Bytes got;
+            Bytes want;
+            ASSERT_EQ(Decode(block, shape.size(), &got), shape.size());
+            EXPECT_EQ(got, shape);
+            // Damaged copies too: the same answer, and the same bytes when it decodes.
+            std::mt19937 rng(static_cast<unsigned>(shape.size()));
+            for (int round = 0; round < 200; ++round) {
+                Bytes bad = block;
+                const size_t header = (bad[0] & 0x02) ? 9 : 3;
+                bad[header + rng() % (bad.size() - header)] ^= static_cast<unsigned char>(1u << (rng() % 8));
+                const size_t wantLen = ReferenceDecode(bad, shape.size(), &want);
+                ASSERT_EQ(Decode(bad, shape.size(), &got), wantLen) << "round " << round;
+                if (wantLen != 0) {
+                    EXPECT_EQ(got, want) << "round " << round;
+                }
             }
         }
     }

@@ -10,6 +10,9 @@
 namespace {
 
 constexpr size_t kTableSize = 4096;
+// One slot past the table that no match names: the decoder stores there
+// instead of branching when a position must not enter the table.
+constexpr size_t kSinkSlot = kTableSize;
 constexpr size_t kShortHeaderMax = 215; // longest input that gets a 3-byte header
 constexpr size_t kMinBody = 9;
 constexpr size_t kGroupItems = 31;
@@ -25,14 +28,18 @@ using Table = std::unique_ptr<uint32_t[]>;
 
 Table NewTable()
 {
-    return Table(new (std::nothrow) uint32_t[kTableSize]());
+    return Table(new (std::nothrow) uint32_t[kTableSize + 1]());
+}
+
+uint32_t HashOf(uint32_t v)
+{
+    return (v ^ (v >> 12)) & 0xFFF;
 }
 
 uint32_t Hash(const unsigned char* p)
 {
     // The three bytes that start a match, little-endian.
-    const uint32_t v = QoGetLe16(p) | static_cast<uint32_t>(p[2]) << 16;
-    return (v ^ (v >> 12)) & 0xFFF;
+    return HashOf(QoGetLe16(p) | static_cast<uint32_t>(p[2]) << 16);
 }
 
 size_t HeaderSize(size_t n)
@@ -95,6 +102,33 @@ bool IsMatchCandidate(const unsigned char* x, size_t o, size_t p, size_t lits)
             return false;
     }
     return true;
+}
+
+// Copies out[from..from+len) to out[at..), at > from, with the result of a
+// forward byte-by-byte copy even where the two overlap. May also write up to
+// 7 bytes after the copy, but never at or past limit.
+void CopyMatch(unsigned char* out, size_t from, size_t at, size_t len, size_t limit)
+{
+    const size_t dist = at - from;
+    if (dist >= 8 && limit - at >= len + 8) {
+        // Each 8-byte piece reads only bytes before it, so the pieces give
+        // the byte-by-byte result even when the match overlaps itself.
+        for (size_t i = 0; i < len; i += 8)
+            std::memcpy(out + at + i, out + from + i, 8);
+        return;
+    }
+    if (dist >= len) {
+        std::memcpy(out + at, out + from, len);
+        return;
+    }
+    // The copy repeats the dist bytes before it; every copied piece doubles
+    // the repeated stretch a single memcpy may take from.
+    size_t done = 0;
+    while (done < len) {
+        const size_t piece = dist + done < len - done ? dist + done : len - done;
+        std::memcpy(out + at + done, out + from, piece);
+        done += piece;
+    }
 }
 
 // Builds the compressed body in out[header..); writes control words as groups fill.
@@ -257,16 +291,31 @@ size_t QlzDecompressBlock(const unsigned char* block, size_t avail, unsigned cha
             ctrl = QoGetLe32(src);
             src += 4;
         }
-        const bool isMatch = ctrl & 1;
-        ctrl >>= 1;
-        if (!isMatch) {
-            if (src == end)
+        if (!(ctrl & 1)) {
+            // The flags' trailing zeros are the literals up to the next match;
+            // a damaged word without its sentinel makes the rest literals.
+            const size_t run = ctrl != 0 ? static_cast<size_t>(__builtin_ctz(ctrl)) : n - d;
+            const size_t count = run < n - d ? run : n - d;
+            if (static_cast<size_t>(end - src) < count)
                 return 0;
-            out[d++] = *src++;
-            for (; unhashed + 3 <= d; ++unhashed)
+            if (ctrl != 0)
+                ctrl >>= count;
+            const size_t first = d;
+            const unsigned char* const literals = src;
+            const size_t stop = d + count;
+            for (; d + 4 <= stop; d += 4, src += 4)
+                std::memcpy(out + d, src, 4);
+            for (; d < stop; ++d)
+                out[d] = *src++;
+            for (; unhashed < first && unhashed + 3 <= d; ++unhashed)
                 table[Hash(out + unhashed)] = static_cast<uint32_t>(unhashed + 1);
+            // The same bytes from the input: loads from what was just stored
+            // would wait for the stores.
+            for (; unhashed + 3 <= d; ++unhashed)
+                table[Hash(literals + (unhashed - first))] = static_cast<uint32_t>(unhashed + 1);
             continue;
         }
+        ctrl >>= 1;
         if (end - src < 2)
             return 0;
         const uint32_t w = QoGetLe16(src);
@@ -282,12 +331,25 @@ size_t QlzDecompressBlock(const unsigned char* block, size_t avail, unsigned cha
             return 0;
         const size_t from = slot - 1;
         const size_t at = d;
-        for (size_t i = 0; i < len; ++i)
-            out[at + i] = out[from + i];
+        CopyMatch(out, from, at, len, n);
         d += len;
-        for (; unhashed <= at && unhashed + 3 <= d; ++unhashed) {
-            table[Hash(out + unhashed)] = static_cast<uint32_t>(unhashed + 1);
+        if (at >= 2 && len >= 3 && at - from >= 3 && unhashed + 2 >= at) {
+            // At most the two positions before the match and its start enter
+            // the table. Their bytes past the match start are read from its
+            // source: loads that span the copy's fresh stores would stall.
+            const uint32_t head = out[at - 2] | static_cast<uint32_t>(out[at - 1]) << 8;
+            const uint32_t src3 = QoGetLe16(out + from) | static_cast<uint32_t>(out[from + 2]) << 16;
+            const uint32_t mask24 = 0xFFFFFF;
+            table[unhashed + 2 == at ? HashOf((head | src3 << 16) & mask24) : kSinkSlot]
+                = static_cast<uint32_t>(at - 1);
+            table[unhashed < at ? HashOf((head >> 8 | src3 << 8) & mask24) : kSinkSlot]
+                = static_cast<uint32_t>(at);
+            table[HashOf(src3)] = static_cast<uint32_t>(at + 1);
+            unhashed = at + len;
+            continue;
         }
+        for (; unhashed <= at && unhashed + 3 <= d; ++unhashed)
+            table[Hash(out + unhashed)] = static_cast<uint32_t>(unhashed + 1);
         if (unhashed < at + len)
             unhashed = at + len;
     }

@@ -1,5 +1,5 @@
-// Whole-string zlib and QuickLZ codecs. The zlib ones move data through fixed
-// 4 KiB windows, so their memory use beyond the result does not grow with the
+// Whole-string zlib and QuickLZ codecs. Deflate moves data through a fixed
+// 4 KiB window, so its memory use beyond the result does not grow with the
 // input.
 
 #include "QoBytes.h"
@@ -75,28 +75,48 @@ StringT Inflate(const StringT& data)
     z_stream strm {};
     if (inflateInit(&strm) != Z_OK)
         return out;
-    unsigned char window[kWindow];
+    // zlib decodes at full speed only into a large output buffer, so it writes
+    // straight into the result, which doubles whenever it fills.
+    constexpr std::size_t kMaxPiece = 0x40000000; // fits uInt, and doubles without wrapping
     const unsigned char* in = reinterpret_cast<const unsigned char*>(data.data());
     std::size_t pos = 0;
+    std::size_t produced = 0;
+    std::size_t capacity = data.size() < kMaxPiece / 4 ? data.size() * 4 : kMaxPiece;
+    capacity = std::max(capacity, kWindow);
     int ret = Z_OK;
-    while (ret != Z_STREAM_END && pos < data.size()) {
-        const std::size_t piece = std::min(kWindow, data.size() - pos);
-        strm.next_in = const_cast<unsigned char*>(in + pos);
-        strm.avail_in = static_cast<uInt>(piece);
-        do {
-            strm.next_out = window;
-            strm.avail_out = kWindow;
-            ret = inflate(&strm, Z_NO_FLUSH);
-            QO_ASSERT(ret != Z_STREAM_ERROR);
-            out.append(reinterpret_cast<const char*>(window), kWindow - strm.avail_out);
-            if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR) {
-                inflateEnd(&strm);
-                return out;
-            }
-        } while (strm.avail_out == 0 && ret != Z_STREAM_END);
-        pos += piece;
+    while (ret != Z_STREAM_END) {
+        if (strm.avail_in == 0) {
+            if (pos == data.size())
+                break;
+            const std::size_t piece = std::min(kMaxPiece, data.size() - pos);
+            strm.next_in = const_cast<unsigned char*>(in + pos);
+            strm.avail_in = static_cast<uInt>(piece);
+            pos += piece;
+        }
+        if (produced == out.size()) {
+            const std::size_t grow = std::min(std::max(produced, capacity), kMaxPiece);
+            if (grow > out.max_size() - produced)
+                break;
+            out.resize(produced + grow);
+        }
+        const std::size_t room = std::min(out.size() - produced, kMaxPiece);
+        strm.next_out = reinterpret_cast<unsigned char*>(&out[produced]);
+        strm.avail_out = static_cast<uInt>(room);
+        ret = inflate(&strm, Z_NO_FLUSH);
+        QO_ASSERT(ret != Z_STREAM_ERROR);
+        produced += room - strm.avail_out;
+        if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR)
+            break;
+        // No progress with input and room left: the stream is cut short.
+        if (ret == Z_BUF_ERROR && strm.avail_in == 0 && pos == data.size())
+            break;
     }
     inflateEnd(&strm);
+    out.resize(produced);
+    // A first guess far above poorly packed data would outlive the call in
+    // the caller's string; keep no more room than appending would have.
+    if (out.capacity() / 2 > produced)
+        out.shrink_to_fit();
     return out;
 }
 
