@@ -1,13 +1,15 @@
-// CMd5 over 16 MiB against zlib's crc32 over the same buffer, a memory-speed
-// reference for one pass over the data. The bytes-per-second column gives the
-// digest's throughput.
+// CMd5 over 16 MiB against OpenSSL's EVP MD5 over the same buffer in the same
+// process, the digest a studio would otherwise link. The set-up checks that
+// both give the same digest before anything is timed.
 #include "BenchMain.h"
 #include "Md5.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <openssl/evp.h>
 #include <random>
 #include <string>
-#include <zlib.h>
 
 namespace {
 
@@ -23,6 +25,17 @@ const std::string& Data()
     return bytes;
 }
 
+bool EvpMd5(const std::string& data, unsigned char (&out)[16])
+{
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    unsigned len = 0;
+    const bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1
+        && EVP_DigestUpdate(ctx, data.data(), data.size()) == 1 && EVP_DigestFinal_ex(ctx, out, &len) == 1
+        && len == 16;
+    EVP_MD_CTX_free(ctx);
+    return ok;
+}
+
 void BM_Md5(benchmark::State& state)
 {
     const std::string& data = Data();
@@ -34,23 +47,40 @@ void BM_Md5(benchmark::State& state)
 }
 BENCHMARK(BM_Md5)->Unit(benchmark::kMillisecond);
 
-void BM_Crc32(benchmark::State& state)
+void BM_EvpMd5(benchmark::State& state)
 {
     const std::string& data = Data();
+    unsigned char out[16];
     for (auto _ : state) {
-        uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-        benchmark::DoNotOptimize(crc);
+        if (!EvpMd5(data, out)) {
+            state.SkipWithError("EVP MD5 failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
-BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvpMd5)->Unit(benchmark::kMillisecond);
+
+bool DigestsAgree()
+{
+    const std::string& data = Data();
+    unsigned char theirs[16];
+    CMd5 ours(data.data(), static_cast<unsigned>(data.size()));
+    if (!EvpMd5(data, theirs) || std::memcmp(ours.digest(), theirs, sizeof(theirs)) != 0) {
+        std::fprintf(stderr, "CMd5 and EVP MD5 disagree on the benchmark's data\n");
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
 QoBenchProgram QoDescribeBenchProgram()
 {
     QoBenchProgram program;
-    // Goal: the speed of md5sum here (575 MB/s) against crc32 (about 2.3 GB/s).
-    program.ratios = { { "BM_Md5", "BM_Crc32", 4.0 } };
+    // Goal: at least 0.95 of OpenSSL's speed, a time ratio of 1 / 0.95.
+    program.ratios = { { "BM_Md5", "BM_EvpMd5", 1.06 } };
+    program.setUp = DigestsAgree;
     return program;
 }

@@ -1,7 +1,10 @@
 // The file access layer against the plain C library doing the same work:
 // a whole 1 MiB packaged file by QoFDump against fopen/fread of the same bytes
 // as a loose file; QoFCheck of a packaged path (two loose-file probes and an
-// index lookup) against two stat() calls; the path hash alone.
+// index lookup) against two stat() calls; the path hash alone. The package
+// and the loose file are both rewritten by one write() and read once before
+// timing: the page cache keeps a file written in one call in larger pieces,
+// which alone moved the dump's ratio by a third.
 #include "BenchMain.h"
 #include "QoFileAccess.h"
 #include "QoFpCommon.h"
@@ -11,10 +14,12 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -111,6 +116,40 @@ void BM_FileNameToId(benchmark::State& state)
 }
 BENCHMARK(BM_FileNameToId);
 
+// Replaces `path` by `bytes` written in one write() (a new file, renamed over
+// the old one), then reads it back once so that it is cached.
+bool WriteInOneCall(const std::string& path, const std::string& bytes)
+{
+    const std::string fresh = path + ".new";
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (::close(fd) != 0 || !written || std::rename(fresh.c_str(), path.c_str()) != 0)
+        return false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::string back(bytes.size(), '\0');
+    const size_t got = std::fread(&back[0], 1, back.size(), file);
+    std::fclose(file);
+    return got == bytes.size() && back == bytes;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::string bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    char chunk[1 << 16];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+        bytes.append(chunk, got);
+    std::fclose(file);
+    return bytes;
+}
+
 bool Prepare(const TempDir& dir)
 {
     const std::string root = dir / "root/";
@@ -128,7 +167,9 @@ bool Prepare(const TempDir& dir)
     g_loose = dir / "loose.bin";
     g_missingPatch = dir / "patch/" + kCheckPath;
     g_missingRes = res + kCheckPath;
-    return WriteFileText(g_loose, big) && QoPackagesInit(res.c_str(), (dir / "patch/").c_str()) == QOR_OK;
+    const std::string package = ReadWhole(res + "ui.pak");
+    return !package.empty() && WriteInOneCall(res + "ui.pak", package) && WriteInOneCall(g_loose, big)
+        && QoPackagesInit(res.c_str(), (dir / "patch/").c_str()) == QOR_OK;
 }
 
 } // namespace
@@ -137,7 +178,7 @@ QoBenchProgram QoDescribeBenchProgram()
 {
     QoBenchProgram program;
     // Throughput at least 0.9 of fread's is a time ratio of at most 1/0.9.
-    program.ratios = { { "BM_QoFDump", "BM_Fread", 1.0 / 0.9 }, { "BM_QoFCheck", "BM_TwoStat", 1.2 } };
+    program.ratios = { { "BM_QoFDump", "BM_Fread", 1.0 / 0.9 }, { "BM_QoFCheck", "BM_TwoStat", 1.1 } };
     program.setUp = [] {
         g_dir = std::make_unique<TempDir>();
         if (Prepare(*g_dir))

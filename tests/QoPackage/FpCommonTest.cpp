@@ -1,6 +1,7 @@
 #include "QoFpCommon.h"
 #include "TempDir.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -83,6 +84,9 @@ TEST(FpCommonTest, TidyFileName)
         StringT out("stale");
         EXPECT_TRUE(CQoFpCommon::TidyFileName(out, c.path)) << c.path;
         EXPECT_EQ(out, c.tidy) << c.path;
+        char room[32];
+        const size_t length = CQoFpCommon::TidyFileName(room, c.path, std::strlen(c.path));
+        EXPECT_EQ(std::string(room, length), c.tidy) << c.path;
     }
     StringT out("stale");
     EXPECT_FALSE(CQoFpCommon::TidyFileName(out, ""));

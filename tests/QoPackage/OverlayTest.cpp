@@ -9,6 +9,56 @@
 
 namespace {
 
+// A path of the package "ui" exactly `length` bytes long, in folders of 200
+// bytes (a file system takes at most 255 a name).
+std::string LongPath(size_t length)
+{
+    std::string path = "ui/";
+    while (length - path.size() > 210)
+        path.append(199, 'd').append("/");
+    path.append(length - path.size() - 4, 'f');
+    return path + ".txt";
+}
+
+// The same path with a leading separator, backslashes and a run of three
+// separators.
+std::string Untidy(const std::string& path)
+{
+    std::string untidy = "/" + path;
+    for (char& c : untidy)
+        c = c == '/' ? '\\' : c;
+    return untidy.insert(untidy.find('\\', 1), "\\/");
+}
+
+// Paths short enough for the checks' stack buffers and paths past them (the
+// tidied path, or the folder and path together) are found alike, written
+// tidy or not. Only a path's first 256 tidied bytes name its entry, so one
+// long path is packaged.
+TEST_F(FileAccessTest, LongPathsAreCheckedLikeShortOnes)
+{
+    const std::string packed = LongPath(1500);
+    Mount({ { "ui.pak", PackBuilder().Add(packed, "packed") } });
+    for (const std::string& asked : { packed, Untidy(packed) }) {
+        EXPECT_EQ(QoFCheck(asked.c_str(), QOFT_PACK), 1);
+        EXPECT_EQ(QoFCheck(asked.c_str(), QOFT_UNPACK), 0);
+        EXPECT_EQ(QoFCheck(asked.c_str(), QOFT_ANY), 1);
+        unsigned result = 99;
+        EXPECT_EQ(Dump(asked.c_str(), &result), "packed");
+        EXPECT_EQ(result, QOR_OK);
+    }
+    const size_t lengths[] = { 40, 1000, 1023, 1024, 1400 };
+    for (size_t length : lengths) {
+        const std::string path = LongPath(length);
+        ASSERT_EQ(path.size(), length);
+        WriteLoose(length % 2 ? m_res : m_patch, path, "loose");
+        for (const std::string& asked : { path, Untidy(path) }) {
+            EXPECT_EQ(QoFCheck(asked.c_str(), QOFT_UNPACK), 1) << length;
+            EXPECT_EQ(QoFCheck(asked.c_str(), QOFT_ANY), 1) << length;
+            EXPECT_EQ(QoFCheck((asked + "x").c_str(), QOFT_UNPACK), 0) << length;
+        }
+    }
+}
+
 TEST_F(FileAccessTest, PatchCopyThenResourceCopyThenPackage)
 {
     Mount({ { "ui.pak", PackBuilder().Add("ui/a.txt", "packaged") } });

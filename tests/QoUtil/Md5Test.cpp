@@ -44,6 +44,20 @@ TEST(Md5Test, RfcSuiteThroughEveryInputForm)
     }
 }
 
+// Whole blocks are read straight from the caller's bytes, which need not be
+// aligned: a million 'a' from an odd address, at once and in odd pieces.
+TEST(Md5Test, MillionAFromAnOddAddress)
+{
+    const char hex[] = "7707d6ae4e027c70eea2a935c2296f21";
+    const std::string bytes = "x" + std::string(1000000, 'a');
+    const unsigned char* start = reinterpret_cast<const unsigned char*>(bytes.data()) + 1;
+    EXPECT_EQ(hex, CMd5(start, 1000000u).GetResult());
+    CMd5 pieces;
+    for (unsigned done = 0; done < 1000000u; done += 1000u)
+        pieces.Update(start + done, 1000u);
+    EXPECT_EQ(hex, pieces.GetResult());
+}
+
 TEST(Md5Test, RawDigestMatchesHexResult)
 {
     CMd5 md5(StringT("abc"));

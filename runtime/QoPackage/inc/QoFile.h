@@ -16,6 +16,7 @@
 class CQoFileHandle;
 class CQoPackage;
 class CQoPackageMgr;
+struct QoPackageEntry;
 
 class CQoFile {
 public:
@@ -34,11 +35,16 @@ public:
     // `diskPath` to its full path; a packaged one leaves it empty. `size`
     // (when given) receives the length.
     bool CheckFile(QOFILETYPE type, const StringT& path, StringT& diskPath, unsigned* size) const;
+    // CheckFile of `path` (tidied, `length` bytes, terminated) when the disk
+    // path is not wanted; builds the candidate paths without the heap.
+    bool HasFile(QOFILETYPE type, const char* path, size_t length) const;
 
     // The whole file in a tracked heap block (freed with QoFUndump).
     unsigned LoadFile(const StringT& path, void*& buffer, unsigned& size, QOFILETYPE type);
     unsigned LoadFileByUnpack(const StringT& diskPath, void*& buffer, unsigned& size);
     unsigned LoadFileByPack(const StringT& path, void*& buffer, unsigned& size);
+    // LoadFileByPack of an entry already found for `path` (null: not found).
+    unsigned LoadEntry(const QoPackageEntry* entry, const StringT& path, void*& buffer, unsigned& size);
 
     // Opens a handle on `path` (tidied): a loose file first, then the package.
     unsigned OpenFile(const StringT& path, CQoFileHandle*& handle);

@@ -11,6 +11,10 @@ public:
     // Backslashes to slashes, runs of slashes collapsed, leading slashes
     // removed; letter case kept. False for an empty path.
     static bool TidyFileName(StringT& out, const char* path);
+    // TidyFileName of `path` (`length` bytes) into `out`, which has room for
+    // `length` bytes (tidying never lengthens); answers the tidied length and
+    // writes no terminator. `out` must not overlap `path`.
+    static size_t TidyFileName(char* out, const char* path, size_t length);
     // A-Z lowered; every other byte kept.
     static void LowerFileName(StringT& path);
     // The hash of the first 256 bytes of `text`.

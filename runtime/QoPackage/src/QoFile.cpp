@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -22,6 +23,23 @@ int ToSeekWhence(QOSEEKMODE mode)
         return SEEK_END;
     }
     return -1;
+}
+
+// Room for a folder and a path on the stack; longer ones take the heap.
+constexpr size_t kPathRoom = 1024;
+
+// Whether `folder` + `path` names an existing file, built in `room`.
+bool LooseExists(char (&room)[kPathRoom], const StringT& folder, const char* path, size_t length)
+{
+    if (folder.size() >= kPathRoom || length >= kPathRoom - folder.size()) {
+        StringT candidate(folder);
+        candidate.append(path, length);
+        return CQoFpCommon::FileIsExist(candidate.c_str(), nullptr);
+    }
+    std::memcpy(room, folder.data(), folder.size());
+    std::memcpy(room + folder.size(), path, length);
+    room[folder.size() + length] = '\0';
+    return CQoFpCommon::FileIsExist(room, nullptr);
 }
 
 } // namespace
@@ -78,15 +96,30 @@ bool CQoFile::CheckFile(QOFILETYPE type, const StringT& path, StringT& diskPath,
     return false;
 }
 
+bool CQoFile::HasFile(QOFILETYPE type, const char* path, size_t length) const
+{
+    char room[kPathRoom];
+    switch (type) {
+    case QOFT_UNPACK:
+        return LooseExists(room, m_mgr.GetPatchPath(), path, length)
+            || LooseExists(room, m_mgr.GetResPath(), path, length);
+    case QOFT_PACK:
+        return m_pPackage && m_pPackage->CheckFile(path, nullptr) != 0;
+    case QOFT_ANY:
+        return HasFile(QOFT_UNPACK, path, length) || HasFile(QOFT_PACK, path, length);
+    }
+    return false;
+}
+
 unsigned CQoFile::LoadFile(const StringT& path, void*& buffer, unsigned& size, QOFILETYPE type)
 {
     StringT diskPath;
     switch (type) {
     case QOFT_ANY:
-        if (!CheckFile(QOFT_ANY, path, diskPath, nullptr))
-            return QOR_NOTFOUND;
-        return diskPath.empty() ? LoadFileByPack(path, buffer, size)
-                                : LoadFileByUnpack(diskPath, buffer, size);
+        if (CheckFile(QOFT_UNPACK, path, diskPath, nullptr))
+            return LoadFileByUnpack(diskPath, buffer, size);
+        // The entry found here is the one read: the path is hashed once.
+        return LoadEntry(m_pPackage ? m_pPackage->FindFile(path.c_str()) : nullptr, path, buffer, size);
     case QOFT_UNPACK:
         if (!CheckFile(QOFT_UNPACK, path, diskPath, nullptr))
             return QOR_NOTFOUND;
@@ -133,10 +166,12 @@ unsigned CQoFile::LoadFileByUnpack(const StringT& diskPath, void*& buffer, unsig
 
 unsigned CQoFile::LoadFileByPack(const StringT& path, void*& buffer, unsigned& size)
 {
-    if (!m_pPackage)
-        return QOR_NOTFOUND;
-    const QoPackageEntry* entry = m_pPackage->FindFile(path.c_str());
-    if (!entry)
+    return LoadEntry(m_pPackage ? m_pPackage->FindFile(path.c_str()) : nullptr, path, buffer, size);
+}
+
+unsigned CQoFile::LoadEntry(const QoPackageEntry* entry, const StringT& path, void*& buffer, unsigned& size)
+{
+    if (!m_pPackage || !entry)
         return QOR_NOTFOUND;
     // A damaged entry must not make us allocate what the file cannot hold.
     if (!m_pPackage->EntryFits(*entry))
@@ -145,7 +180,7 @@ unsigned CQoFile::LoadFileByPack(const StringT& path, void*& buffer, unsigned& s
     void* block = QO_ALLOC_BYTES(bytes);
     if (!block && bytes > 0)
         return QOR_NOMEMORY;
-    const unsigned result = m_pPackage->Load(path.c_str(), static_cast<unsigned char*>(block), bytes);
+    const unsigned result = m_pPackage->ReadEntry(*entry, path.c_str(), block, bytes, 0);
     if (result != QOR_OK) {
         CQoPackageMgr::FileUnDump(block);
         return result;

@@ -113,6 +113,11 @@ bool CQoFpCommon::TidyFileName(StringT& out, const char* path)
     return true;
 }
 
+size_t CQoFpCommon::TidyFileName(char* out, const char* path, size_t length)
+{
+    return TidyInto(out, length, path, length);
+}
+
 void CQoFpCommon::LowerFileName(StringT& path)
 {
     if (!path.empty())

@@ -128,13 +128,20 @@ int CQoPackageMgr::CheckFile(const char* path, QOFILETYPE type)
 {
     if (!path || !*path)
         return 0;
-    StringT tidy;
-    CQoFpCommon::TidyFileName(tidy, path);
-    CQoFile* file = GetKzPackage(tidy.c_str());
-    if (!file)
-        return 0;
-    StringT diskPath;
-    return file->CheckFile(type, tidy, diskPath, nullptr) ? 1 : 0;
+    // Checks run for nearly every file the game touches: a path that fits is
+    // tidied on the stack.
+    char room[1024];
+    const size_t length = std::strlen(path);
+    if (length >= sizeof(room)) {
+        StringT tidy;
+        CQoFpCommon::TidyFileName(tidy, path);
+        CQoFile* file = GetKzPackage(tidy.c_str());
+        return file && file->HasFile(type, tidy.c_str(), tidy.size()) ? 1 : 0;
+    }
+    const size_t tidyLength = CQoFpCommon::TidyFileName(room, path, length);
+    room[tidyLength] = '\0';
+    CQoFile* file = GetKzPackage(room);
+    return file && file->HasFile(type, room, tidyLength) ? 1 : 0;
 }
 
 int CQoPackageMgr::FileRead(void* buffer, unsigned size, unsigned count, void* handle)

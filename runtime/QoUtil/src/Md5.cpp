@@ -22,10 +22,6 @@ inline uint32_t F(uint32_t x, uint32_t y, uint32_t z)
 {
     return (x & y) | (~x & z);
 }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z)
-{
-    return (x & z) | (y & ~z);
-}
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z)
 {
     return x ^ y ^ z;
@@ -62,16 +58,22 @@ template <unsigned K> inline void Md5Step(uint32_t* v, const uint32_t* x)
         : K < 48                     ? (3 * K + 5) % 16
                                      : (7 * K) % 16;
     const uint32_t b = v[(t + 1) % 4], c = v[(t + 2) % 4], d = v[(t + 3) % 4];
-    uint32_t mixed;
-    if constexpr (K < 16)
-        mixed = F(b, c, d);
-    else if constexpr (K < 32)
-        mixed = G(b, c, d);
-    else if constexpr (K < 48)
-        mixed = H(b, c, d);
-    else
-        mixed = I(b, c, d);
-    v[t] = b + RotateLeft(v[t] + mixed + x[word] + kSine[K], kShift[K]);
+    if constexpr (K >= 16 && K < 32) {
+        // G's two halves share no bits, so it is added in two parts: the part
+        // without b, the result of the step before, is summed while that step
+        // is still running.
+        const uint32_t early = v[t] + x[word] + kSine[K] + (c & ~d);
+        v[t] = b + RotateLeft(early + (b & d), kShift[K]);
+    } else {
+        uint32_t mixed;
+        if constexpr (K < 16)
+            mixed = F(b, c, d);
+        else if constexpr (K < 48)
+            mixed = H(b, c, d);
+        else
+            mixed = I(b, c, d);
+        v[t] = b + RotateLeft(v[t] + mixed + x[word] + kSine[K], kShift[K]);
+    }
 }
 
 template <size_t... K> inline void AllSteps(uint32_t* v, const uint32_t* x, std::index_sequence<K...>)
@@ -240,7 +242,13 @@ void CMd5::decode(const unsigned char* input, uint32_t* output, unsigned len)
 void CMd5::transform(const unsigned char* block)
 {
     uint32_t x[16];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The block's words are little-endian, as this host's are: one copy reads
+    // them all, where the portable decode costs a call and a loop per block.
+    std::memcpy(x, block, sizeof(x));
+#else
     decode(block, x, kBlock);
+#endif
     uint32_t v[4] = { m_state[0], m_state[1], m_state[2], m_state[3] };
     AllSteps(v, x, std::make_index_sequence<64>());
     for (unsigned i = 0; i < 4; ++i)
