@@ -7,8 +7,6 @@
 #include "QoHttpText.h"
 #include "QoLog.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -33,7 +31,7 @@ int HeaderNumber(const IQoHttp::Response& response, const char* name, bool bAfte
         ++start;
     }
     const int64_t number = HttpReadDecimal(value.data() + start, value.data() + value.size());
-    return static_cast<int>(std::min<int64_t>(std::max<int64_t>(number, INT_MIN), INT_MAX));
+    return HttpClamp32(number);
 }
 
 } // namespace

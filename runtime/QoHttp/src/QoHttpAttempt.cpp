@@ -1,6 +1,7 @@
 // The instance side of a transaction: its thread, and one attempt over a raw
 // non-blocking socket.
 #include "QoHttpRequest.h"
+#include "QoHttpText.h"
 #include "QoLog.h"
 #include "QoTime.h"
 
@@ -46,11 +47,6 @@ size_t BodyHeld(
 uint32_t Since(uint32_t start)
 {
     return TimeGetTime() - start;
-}
-
-int32_t Clamp32(int64_t value)
-{
-    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(value, INT_MIN), INT_MAX));
 }
 
 // Cuts the file at `path` to at most `length` bytes (never extends it); a
@@ -314,7 +310,7 @@ int CQoHttpRequest::SendAll(
         }
         data += sent;
         size -= static_cast<size_t>(sent);
-        request.objResponse.nSendBytes = Clamp32(int64_t(request.objResponse.nSendBytes) + sent);
+        request.objResponse.nSendBytes = HttpClamp32(int64_t(request.objResponse.nSendBytes) + sent);
         DbgPrtOut(bBody ? "QoHttp: Send http body. size:%d." : "QoHttp: Send http header. size:%d.",
             static_cast<int>(sent));
     }
@@ -369,7 +365,7 @@ int CQoHttpRequest::Receive(int sock, IQoHttp::Request& request)
         DbgPrtOut("QoHttp: Recv Bytes! size:%d.", static_cast<int>(got));
         raw.resize(before + static_cast<size_t>(got));
         nReceived += got;
-        response.nRecvBytes = Clamp32(nReceived);
+        response.nRecvBytes = HttpClamp32(nReceived);
 
         if (!bHeader) {
             if (!ResponseHeaderCollecter(raw, request, nHeaderLen, state)) {
@@ -408,8 +404,8 @@ int CQoHttpRequest::Receive(int sock, IQoHttp::Request& request)
             }
             reader->SetHasRecvSize(static_cast<int>(nStored));
             const int64_t init = reader->GetInitFileSize();
-            m_listener.UpdateDownloadInfo(request.uReqId, Clamp32(init + reader->GetFileSize()),
-                Clamp32(init + reader->GetHasRecvSize()));
+            m_listener.UpdateDownloadInfo(request.uReqId, HttpClamp32(init + reader->GetFileSize()),
+                HttpClamp32(init + reader->GetHasRecvSize()));
             if (nStored == nSize) {
                 DbgPrtOut("QoHttp: File Content Recv completed!");
                 return IQoHttp::ERR_SUCC;

@@ -61,7 +61,7 @@ bool CQoHttpRequest::ParseHttpHeader(IQoHttp::Request& request, const StringT& s
         return false;
     IQoHttp::Response& response = request.objResponse;
     int64_t code = HttpReadDecimal(status[1].data(), status[1].data() + status[1].size());
-    response.nStatusCode = static_cast<int32_t>(code > INT_MAX ? INT_MAX : (code < INT_MIN ? INT_MIN : code));
+    response.nStatusCode = HttpClamp32(code);
     for (size_t i = 1; i < lines.size(); ++i) {
         std::vector<StringT> field = HttpSplit(lines[i], ":", 2);
         if (field.size() != 2)

@@ -1,5 +1,6 @@
 #include "QoHttpText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -93,4 +94,9 @@ int64_t HttpReadDecimal(const char* begin, const char* end)
 int64_t HttpReadHex(const char* begin, const char* end)
 {
     return ReadNumber(begin, end, 16);
+}
+
+int32_t HttpClamp32(int64_t value)
+{
+    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(value, INT32_MIN), INT32_MAX));
 }

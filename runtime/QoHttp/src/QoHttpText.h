@@ -21,6 +21,9 @@ StringT HttpTrim(const StringT& text);
 // below it.
 constexpr int64_t kHttpNumberCap = INT64_C(1) << 62;
 
+// `value` limited to the 32-bit range the records and download sizes count in.
+int32_t HttpClamp32(int64_t value);
+
 // The decimal number at the start of [begin, end) as atoi reads it (leading
 // white space, a sign, digits up to the first other character or NUL); 0
 // without digits. Magnitudes past kHttpNumberCap give the cap, with its sign.
