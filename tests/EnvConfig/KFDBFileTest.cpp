@@ -495,8 +495,7 @@ const void* BisectionAnswer(const KFDBFileImpl& file, uint32_t key, bool isSigne
     return nullptr;
 }
 
-// Number keys in the given order, each with a name; 20,000 records make the
-// file longer than one piece of a read from disk.
+// Number keys in the given order, each with a name.
 TableBuilder KeyedTable(KFDB_FIELD_TYPE type, const std::vector<uint32_t>& keys)
 {
     TableBuilder table;
@@ -505,6 +504,10 @@ TableBuilder KeyedTable(KFDB_FIELD_TYPE type, const std::vector<uint32_t>& keys)
         table.Record().U32(key).Text("n" + std::to_string(key));
     return table;
 }
+
+// 80,000 keyed records (640,000 bytes of them) make a file longer than one
+// piece of a read from disk, so what is checked as it arrives spans pieces.
+constexpr uint32_t kSpanning = 80000;
 
 std::vector<uint32_t> Ascending(uint32_t count)
 {
@@ -522,12 +525,12 @@ struct KeyOrderCase {
 
 std::vector<KeyOrderCase> KeyOrderCases()
 {
-    std::vector<uint32_t> swappedLate = Ascending(20000);
-    std::swap(swappedLate[19990], swappedLate[19991]);
-    std::vector<uint32_t> repeatedLate = Ascending(20000);
-    repeatedLate[15000] = repeatedLate[14999];
+    std::vector<uint32_t> swappedLate = Ascending(kSpanning);
+    std::swap(swappedLate[kSpanning - 10], swappedLate[kSpanning - 9]);
+    std::vector<uint32_t> repeatedLate = Ascending(kSpanning);
+    repeatedLate[70000] = repeatedLate[69999];
     return {
-        { "ascending", T_UINT, Ascending(20000) },
+        { "ascending", T_UINT, Ascending(kSpanning) },
         { "two keys swapped in the last piece", T_UINT, swappedLate },
         { "one key repeated in a later piece", T_UINT, repeatedLate },
         { "all keys equal", T_UINT, std::vector<uint32_t>(7, 2) },
@@ -641,8 +644,8 @@ TEST_F(KFDBFileDiskTest, FilesFromDiskAnswerAsFromMemory)
 TEST_F(KFDBFileDiskTest, BadTextCellInTheLastPieceOfAFile)
 {
     LeakScope tracked;
-    TableBuilder table = KeyedTable(T_UINT, Ascending(20000));
-    table.Record().U32(40001).U32(UINT32_MAX);
+    TableBuilder table = KeyedTable(T_UINT, Ascending(kSpanning));
+    table.Record().U32(kSpanning * 2 + 1).U32(UINT32_MAX);
     ASSERT_TRUE(WriteFiles(Res(), { { "db/Bad.sql", table.Bytes() } }));
     {
         KFDBFileImpl file(0, 0, table.Fields(), "S");

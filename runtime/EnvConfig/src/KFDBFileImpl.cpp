@@ -329,51 +329,51 @@ int KFDBFileImpl::Settle(const Scanned& scan)
 template <typename Key>
 void KFDBFileImpl::ScanRecords(const unsigned char* records, unsigned upTo, Scanned& scan) const
 {
-    // One pass over the records, four of them a turn with independent
-    // results: the largest offset of the text cells tells for all of them at
-    // once, and key - previous - 1 is negative exactly where a number key
-    // does not ascend. Neither takes a branch per record.
+    // One pass over the records, four of them a turn, without a branch per
+    // record: the largest offset of the text cells tells for all of them at
+    // once, and one flag gathers every key that does not exceed the key
+    // before it.
     constexpr bool kKeys = !std::is_void<Key>::value;
     using Number = typename std::conditional<kKeys, Key, uint32_t>::type;
     const size_t width = m_uRecordSize;
     const unsigned from = scan.upTo;
     const bool hasText = !m_vecTextCells.empty();
     const unsigned text = hasText ? m_vecTextCells[0] : 0;
-    const unsigned char* at = records + from * width;
     if (!kKeys && !hasText)
         return;
-    int64_t previous = 0;
-    // Before the first record, a key just below its own.
-    if constexpr (kKeys)
-        previous = int64_t { static_cast<Number>(ReadU32(from > 0 ? at - width : at)) } - (from > 0 ? 0 : 1);
+    const unsigned char* at = records + from * width;
     uint32_t largest[4] = { scan.largest, 0, 0, 0 };
-    int64_t descents[4] = { 0, 0, 0, 0 };
+    unsigned descents = 0;
+    Number previous = 0;
     unsigned i = from;
-    for (; upTo - i >= 4; i += 4, at += 4 * width) {
-        for (unsigned k = 0; k < 4; ++k) {
-            const unsigned char* record = at + k * width;
-            if (hasText) {
-                const uint32_t offset = ReadU32(record + text);
-                largest[k] = offset > largest[k] ? offset : largest[k];
-            }
-            if constexpr (kKeys) {
-                const int64_t number = static_cast<Number>(ReadU32(record));
-                descents[k] |= number - previous - 1;
-                previous = number;
-            }
-        }
-    }
-    for (; i < upTo; ++i, at += width) {
+    const auto take = [&](const unsigned char* record, uint32_t& most, bool keyed) {
         if (hasText) {
-            const uint32_t offset = ReadU32(at + text);
-            largest[0] = offset > largest[0] ? offset : largest[0];
+            const uint32_t offset = ReadU32(record + text);
+            most = offset > most ? offset : most;
         }
-        if constexpr (kKeys) {
-            const int64_t number = static_cast<Number>(ReadU32(at));
-            descents[0] |= number - previous - 1;
+        if (kKeys && keyed) {
+            const Number number = static_cast<Number>(ReadU32(record));
+            descents |= static_cast<unsigned>(number <= previous);
             previous = number;
         }
+    };
+    if constexpr (kKeys) {
+        // The first record has no key before it: its key only starts the chain.
+        previous = static_cast<Number>(ReadU32(from > 0 ? at - width : at));
+        if (from == 0 && i < upTo) {
+            take(at, largest[0], false);
+            ++i;
+            at += width;
+        }
     }
+    for (; upTo - i >= 4; i += 4, at += 4 * width) {
+        take(at, largest[0], true);
+        take(at + width, largest[1], true);
+        take(at + 2 * width, largest[2], true);
+        take(at + 3 * width, largest[3], true);
+    }
+    for (; i < upTo; ++i, at += width)
+        take(at, largest[0], true);
     // Further text columns, each a pass of its own over the piece.
     for (size_t c = 1; c < m_vecTextCells.size(); ++c) {
         const unsigned char* cell = records + from * width + m_vecTextCells[c];
@@ -385,7 +385,7 @@ void KFDBFileImpl::ScanRecords(const unsigned char* records, unsigned upTo, Scan
     const uint32_t low = largest[0] > largest[1] ? largest[0] : largest[1];
     const uint32_t high = largest[2] > largest[3] ? largest[2] : largest[3];
     scan.largest = low > high ? low : high;
-    scan.ascending = scan.ascending && (descents[0] | descents[1] | descents[2] | descents[3]) >= 0;
+    scan.ascending = scan.ascending && descents == 0;
 }
 
 int KFDBFileImpl::Reload()
