@@ -41,6 +41,20 @@ TEST(FpCommonTest, FileNameToIdTidiesAndLowersBeforeHashing)
     EXPECT_NE(CQoFpCommon::FileNameToId("ui/\xC3\x89.png"), CQoFpCommon::FileNameToId("ui/\xC3\xA9.png"));
 }
 
+TEST(FpCommonTest, TidyNameToIdOfATidyPathIsItsFileNameToId)
+{
+    // Lengths around the word size and the 256-byte cut; the text is read by
+    // its length, not up to a terminator.
+    const std::string head(253, 'P');
+    for (const std::string& tidy : { std::string(), std::string("a"), std::string("Ui/A.png"),
+             std::string("db/System.sql"), head, head + "Ab", head + "AbC", head + "AbCd", head + "AbCdE" }) {
+        const std::string padded = tidy + "/tail";
+        EXPECT_EQ(
+            CQoFpCommon::FileNameToId(tidy.c_str()), CQoFpCommon::TidyNameToId(padded.data(), tidy.size()))
+            << tidy.size();
+    }
+}
+
 TEST(FpCommonTest, OnlyTheFirst256BytesCount)
 {
     const std::string head(256, 'p');

@@ -39,7 +39,8 @@ public:
     // path is not wanted; builds the candidate paths without the heap.
     bool HasFile(QOFILETYPE type, const char* path, size_t length) const;
 
-    // The whole file in a tracked heap block (freed with QoFUndump).
+    // The whole file of `path` (tidied) in a tracked heap block (freed with
+    // QoFUndump).
     unsigned LoadFile(const StringT& path, void*& buffer, unsigned& size, QOFILETYPE type);
     unsigned LoadFileByUnpack(const StringT& diskPath, void*& buffer, unsigned& size);
     unsigned LoadFileByPack(const StringT& path, void*& buffer, unsigned& size);

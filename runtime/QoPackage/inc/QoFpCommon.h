@@ -21,6 +21,9 @@ public:
     static uint32_t StringToId(const char* text);
     // StringToId of the tidied, lower-cased path; 0 for null.
     static uint32_t FileNameToId(const char* path);
+    // FileNameToId of a path that is tidy already (`length` bytes, no
+    // terminator needed): it is only lowered and hashed.
+    static uint32_t TidyNameToId(const char* tidy, size_t length);
     // The text between the last '/' (or the start) and the last '.'; false
     // without a '.'.
     static bool GetFileName(StringT& out, const char* path);

@@ -43,6 +43,8 @@ public:
 
     // The index entry of a path (hashed with CQoFpCommon::FileNameToId), or null.
     const QoPackageEntry* FindFile(const char* path) const;
+    // FindFile of a path that is tidy already (`length` bytes).
+    const QoPackageEntry* FindTidyFile(const char* tidy, size_t length) const;
     // The entry served for an id (the last one in the table), or null.
     const QoPackageEntry* FindId(uint32_t id) const;
     // The entries in table order, duplicates included; null past the end.

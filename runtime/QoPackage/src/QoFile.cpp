@@ -104,7 +104,7 @@ bool CQoFile::HasFile(QOFILETYPE type, const char* path, size_t length) const
         return LooseExists(room, m_mgr.GetPatchPath(), path, length)
             || LooseExists(room, m_mgr.GetResPath(), path, length);
     case QOFT_PACK:
-        return m_pPackage && m_pPackage->CheckFile(path, nullptr) != 0;
+        return m_pPackage && m_pPackage->FindTidyFile(path, length);
     case QOFT_ANY:
         return HasFile(QOFT_UNPACK, path, length) || HasFile(QOFT_PACK, path, length);
     }
@@ -119,7 +119,8 @@ unsigned CQoFile::LoadFile(const StringT& path, void*& buffer, unsigned& size, Q
         if (CheckFile(QOFT_UNPACK, path, diskPath, nullptr))
             return LoadFileByUnpack(diskPath, buffer, size);
         // The entry found here is the one read: the path is hashed once.
-        return LoadEntry(m_pPackage ? m_pPackage->FindFile(path.c_str()) : nullptr, path, buffer, size);
+        return LoadEntry(
+            m_pPackage ? m_pPackage->FindTidyFile(path.data(), path.size()) : nullptr, path, buffer, size);
     case QOFT_UNPACK:
         if (!CheckFile(QOFT_UNPACK, path, diskPath, nullptr))
             return QOR_NOTFOUND;
@@ -166,7 +167,8 @@ unsigned CQoFile::LoadFileByUnpack(const StringT& diskPath, void*& buffer, unsig
 
 unsigned CQoFile::LoadFileByPack(const StringT& path, void*& buffer, unsigned& size)
 {
-    return LoadEntry(m_pPackage ? m_pPackage->FindFile(path.c_str()) : nullptr, path, buffer, size);
+    return LoadEntry(
+        m_pPackage ? m_pPackage->FindTidyFile(path.data(), path.size()) : nullptr, path, buffer, size);
 }
 
 unsigned CQoFile::LoadEntry(const QoPackageEntry* entry, const StringT& path, void*& buffer, unsigned& size)

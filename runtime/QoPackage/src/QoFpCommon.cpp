@@ -97,6 +97,39 @@ size_t TidyInto(char* out, size_t room, const char* path, size_t length)
     return written;
 }
 
+// The path hash of the first kHashBytes of `length` bytes (none of them NUL),
+// A-Z lowered first when `lower`: the bytes as little-endian words, then the
+// two end words.
+uint32_t HashText(const char* text, size_t length, bool lower)
+{
+    length = length < kHashBytes ? length : kHashBytes;
+    uint32_t m[kHashBytes / 4 + 2];
+    const size_t words = (length + 3) / 4;
+    if (words > 0)
+        m[words - 1] = 0;
+    if (length > 0)
+        std::memcpy(m, text, length);
+    if (lower)
+        LowerAsciiRun(reinterpret_cast<char*>(m), length);
+    m[words] = 0x9BE74448u;
+    m[words + 1] = 0x66F42C48u;
+
+    uint32_t v = 0xF4FA8928u;
+    uint32_t x = 0x37A8470Eu;
+    uint32_t y = 0x7758B42Bu;
+    for (size_t k = 0; k < words + 2; ++k) {
+        v = RotateLeft1(v);
+        const uint32_t w = v ^ 0x267B0B11u;
+        x ^= m[k];
+        y ^= m[k];
+        const uint32_t a = ((w + y) | 0x02040801u) & 0xBFEF7FDFu;
+        const uint32_t b = ((w + x) | 0x00804021u) & 0x7DFEFBFFu;
+        x = MixX(x, a);
+        y = MixY(y, b);
+    }
+    return x ^ y;
+}
+
 } // namespace
 
 bool CQoFpCommon::TidyFileName(StringT& out, const char* path)
@@ -126,33 +159,7 @@ void CQoFpCommon::LowerFileName(StringT& path)
 
 uint32_t CQoFpCommon::StringToId(const char* text)
 {
-    // The text's bytes as little-endian words, then the two end words. Every
-    // byte before the terminator is non-zero, so the leading non-zero words are
-    // exactly the ones the text touches.
-    uint32_t m[kHashBytes / 4 + 2];
-    const size_t length = text ? strnlen(text, kHashBytes) : 0;
-    const size_t words = (length + 3) / 4;
-    if (words > 0)
-        m[words - 1] = 0;
-    if (length > 0)
-        std::memcpy(m, text, length);
-    m[words] = 0x9BE74448u;
-    m[words + 1] = 0x66F42C48u;
-
-    uint32_t v = 0xF4FA8928u;
-    uint32_t x = 0x37A8470Eu;
-    uint32_t y = 0x7758B42Bu;
-    for (size_t k = 0; k < words + 2; ++k) {
-        v = RotateLeft1(v);
-        const uint32_t w = v ^ 0x267B0B11u;
-        x ^= m[k];
-        y ^= m[k];
-        const uint32_t a = ((w + y) | 0x02040801u) & 0xBFEF7FDFu;
-        const uint32_t b = ((w + x) | 0x00804021u) & 0x7DFEFBFFu;
-        x = MixX(x, a);
-        y = MixY(y, b);
-    }
-    return x ^ y;
+    return HashText(text, text ? strnlen(text, kHashBytes) : 0, false);
 }
 
 uint32_t CQoFpCommon::FileNameToId(const char* path)
@@ -160,11 +167,13 @@ uint32_t CQoFpCommon::FileNameToId(const char* path)
     if (!path)
         return 0;
     // Only the first 256 tidied bytes reach the hash.
-    char tidy[kHashBytes + 1];
-    const size_t length = TidyInto(tidy, kHashBytes, path, std::strlen(path));
-    LowerAsciiRun(tidy, length);
-    tidy[length] = '\0';
-    return StringToId(tidy);
+    char tidy[kHashBytes];
+    return HashText(tidy, TidyInto(tidy, kHashBytes, path, std::strlen(path)), true);
+}
+
+uint32_t CQoFpCommon::TidyNameToId(const char* tidy, size_t length)
+{
+    return HashText(tidy, length, true);
 }
 
 bool CQoFpCommon::GetFileName(StringT& out, const char* path)

@@ -104,6 +104,11 @@ const QoPackageEntry* CQoPackage::FindFile(const char* path) const
     return FindId(CQoFpCommon::FileNameToId(path));
 }
 
+const QoPackageEntry* CQoPackage::FindTidyFile(const char* tidy, size_t length) const
+{
+    return FindId(CQoFpCommon::TidyNameToId(tidy, length));
+}
+
 const QoPackageEntry* CQoPackage::FindId(uint32_t id) const
 {
     const auto found = m_mapIndex.find(id);
