@@ -16,6 +16,15 @@ std::string Sixty()
     return bytes;
 }
 
+// 64 KiB in which no two nearby pieces are alike.
+std::string Big()
+{
+    std::string bytes;
+    for (int n = 0; n < 0x10000; ++n)
+        bytes.push_back(static_cast<char>(n * 7 + n / 251));
+    return bytes;
+}
+
 class HandleTest : public FileAccessTest {
 protected:
     void SetUp() override
@@ -24,7 +33,7 @@ protected:
         Mount({ { "ui.pak",
             PackBuilder()
                 .Add("ui/sixty.bin", Sixty())
-                .Add("ui/big.bin", std::string(0x10000, 'b'))
+                .Add("ui/big.bin", Big())
                 .AddEntry(CQoFpCommon::FileNameToId("ui/past.bin"), 0x20000, 4096) } });
         WriteLoose(m_patch, "ui/loose.bin", Sixty());
     }
@@ -54,6 +63,27 @@ TEST_F(HandleTest, PackagedReadIsAllOrNothing)
     EXPECT_EQ(QoFIsEof(h), 1);
     EXPECT_EQ(QoFRead(buffer, 1, 1, h), -1);
     EXPECT_EQ(QoFRead(buffer, 1, 0, h), 0);
+    EXPECT_EQ(QoFClose(h), 0);
+}
+
+// Small pieces come through the package's stream, whole entries and large
+// pieces are read in place: taken in turns, each still gets its own bytes.
+TEST_F(HandleTest, SmallPiecesLargePiecesAndDumpsInTurn)
+{
+    const std::string big = Big();
+    void* h = Open("ui/big.bin");
+    ASSERT_NE(h, nullptr);
+    std::string got(big.size(), '\0');
+    size_t at = 0;
+    for (const unsigned piece : { 10u, 5000u, 10u, 4096u, 3u }) {
+        ASSERT_EQ(QoFRead(&got[at], 1, piece, h), static_cast<int>(piece));
+        EXPECT_EQ(QoFReadAll("ui/sixty.bin"), Sixty());
+        at += piece;
+    }
+    ASSERT_EQ(
+        QoFRead(&got[at], 1, static_cast<unsigned>(big.size() - at), h), static_cast<int>(big.size() - at));
+    EXPECT_EQ(got, big);
+    EXPECT_EQ(QoFReadAll("ui/big.bin"), big);
     EXPECT_EQ(QoFClose(h), 0);
 }
 

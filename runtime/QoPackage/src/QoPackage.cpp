@@ -6,7 +6,9 @@
 #include "QoFileAccess.h"
 #include "QoFpCommon.h"
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "entries are read in place as little-endian words");
 
@@ -14,6 +16,24 @@ namespace {
 
 constexpr size_t kMaxPath = 511;
 constexpr size_t kHeaderBytes = 12;
+// Pieces from this size on are read without the stream's buffer.
+constexpr unsigned kDirectReadBytes = 4096;
+
+// Reads up to `wanted` bytes at `at`; the count read.
+size_t ReadAt(int fd, void* buffer, size_t wanted, uint64_t at)
+{
+    size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n
+            = pread(fd, static_cast<char*>(buffer) + got, wanted - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
 
 } // namespace
 
@@ -159,11 +179,17 @@ unsigned CQoPackage::ReadEntry(
     if (wanted == 0)
         return QOR_OK;
 
+    // A whole entry or a large piece is read in place with positioned reads:
+    // one system call, no copy through the stream's buffer. A small piece of
+    // an entry goes through the stream, whose buffer serves the next piece.
+    const bool direct = wanted >= kDirectReadBytes || (offset == 0 && wanted == entry.dwSize);
     size_t got = 0;
     {
         CQoLockGuard hold(m_lock);
         m_lpNameInProgress = name;
-        if (m_pFile && fseeko(m_pFile, static_cast<off_t>(start), SEEK_SET) == 0)
+        if (m_pFile && direct)
+            got = ReadAt(fileno(m_pFile), buffer, wanted, start);
+        else if (m_pFile && fseeko(m_pFile, static_cast<off_t>(start), SEEK_SET) == 0)
             got = std::fread(buffer, 1, wanted, m_pFile);
         m_lpNameInProgress = nullptr;
     }
