@@ -5,11 +5,14 @@
 
 #include <android/log_capture.h>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <stdlib.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,32 @@ void BM_WriteLog(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WriteLog);
+
+// The same messages from 4 threads at once; the time is the wall time over
+// all messages, so it compares per message with BM_WriteLog.
+void BM_WriteLogFourThreads(benchmark::State& state)
+{
+    constexpr int kThreads = 4;
+    constexpr int kEach = 256;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([round, t] {
+                for (int n = 0; n < kEach; ++n)
+                    WriteLog(kMessage, (round * kThreads + t) * kEach + n, t);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count() / (kThreads * kEach));
+    }
+}
+// A fixed count: the manual time is per message, so it would take a very
+// long time to add up to the minimum run time.
+BENCHMARK(BM_WriteLogFourThreads)->UseManualTime()->Iterations(40);
 
 void BM_PlainFile(benchmark::State& state)
 {
@@ -58,7 +87,10 @@ void Silent(int, const char*, const char*, void*) { }
 QoBenchProgram QoDescribeBenchProgram()
 {
     QoBenchProgram program;
-    program.ratios = { { "BM_WriteLog", "BM_PlainFile", 1.3 } };
+    // Messages from 4 threads are written one at a time under the log's lock,
+    // so they cannot be cheaper than one thread's; the pair flags a slide.
+    program.ratios = { { "BM_WriteLog", "BM_PlainFile", 1.3 },
+        { "BM_WriteLogFourThreads/iterations:40/manual_time", "BM_WriteLog", 2.5 } };
     program.setUp = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "qobench-XXXXXX").string();
         if (!mkdtemp(&pattern[0]))
