@@ -1,5 +1,7 @@
 #include "xmlCodes.h"
 
+#include "QoBytes.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -41,17 +43,6 @@ const XmlCode* LongestMatch(const XmlCode* codes, size_t count, const char* text
     return best;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Parses "&#N;" or "&#xN;" at `text`; the length used, or 0 when there is no
 // reference to a code point from 1 to 0x10FFFF outside the surrogates.
 size_t ParseCharRef(const char* text, size_t len, unsigned& codePoint)
@@ -64,7 +55,7 @@ size_t ParseCharRef(const char* text, size_t len, unsigned& codePoint)
     const size_t first = i;
     codePoint = 0;
     for (; i < len; ++i) {
-        const int digit = HexDigit(text[i]);
+        const int digit = QoHexDigit(text[i]);
         if (digit < 0 || static_cast<unsigned>(digit) >= base)
             break;
         codePoint = codePoint * base + static_cast<unsigned>(digit);

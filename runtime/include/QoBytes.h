@@ -80,3 +80,15 @@ constexpr void QoPutBe64(unsigned char* p, uint64_t value)
     QoPutBe32(p, static_cast<uint32_t>(value >> 32));
     QoPutBe32(p + 4, static_cast<uint32_t>(value));
 }
+
+// The value of a hexadecimal digit of either case; -1 for any other byte.
+constexpr int QoHexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}

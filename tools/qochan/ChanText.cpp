@@ -1,19 +1,10 @@
 #include "ChanText.h"
 
+#include "QoBytes.h"
+
 namespace qochan {
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool DecodeHex(const std::string& text, std::string& bytes, std::string& problem)
 {
@@ -24,8 +15,8 @@ bool DecodeHex(const std::string& text, std::string& bytes, std::string& problem
             ++at;
             continue;
         }
-        const int high = HexValue(text[at]);
-        const int low = at + 1 < text.size() ? HexValue(text[at + 1]) : -1;
+        const int high = QoHexDigit(text[at]);
+        const int low = at + 1 < text.size() ? QoHexDigit(text[at + 1]) : -1;
         if (high < 0 || low < 0) {
             problem = "sendhex takes pairs of hex digits, got '" + text.substr(at, 2) + "'";
             return false;
