@@ -331,8 +331,9 @@ void KFDBFileImpl::ScanRecords(const unsigned char* records, unsigned upTo, Scan
 {
     // One pass over the records, four of them a turn, without a branch per
     // record: the largest offset of the text cells tells for all of them at
-    // once, and one flag gathers every key that does not exceed the key
-    // before it.
+    // once, and previous - key is negative for every key that exceeds the
+    // one before it, so ANDed together they stay negative exactly when the
+    // keys strictly ascend.
     constexpr bool kKeys = !std::is_void<Key>::value;
     using Number = typename std::conditional<kKeys, Key, uint32_t>::type;
     const size_t width = m_uRecordSize;
@@ -343,37 +344,31 @@ void KFDBFileImpl::ScanRecords(const unsigned char* records, unsigned upTo, Scan
         return;
     const unsigned char* at = records + from * width;
     uint32_t largest[4] = { scan.largest, 0, 0, 0 };
-    unsigned descents = 0;
-    Number previous = 0;
-    unsigned i = from;
-    const auto take = [&](const unsigned char* record, uint32_t& most, bool keyed) {
+    int64_t order = -1;
+    int64_t previous = 0;
+    // Before the first record, a key just below its own.
+    if constexpr (kKeys)
+        previous = int64_t { static_cast<Number>(ReadU32(from > 0 ? at - width : at)) } - (from > 0 ? 0 : 1);
+    const auto take = [&](const unsigned char* record, uint32_t& most) {
         if (hasText) {
             const uint32_t offset = ReadU32(record + text);
             most = offset > most ? offset : most;
         }
-        if (kKeys && keyed) {
-            const Number number = static_cast<Number>(ReadU32(record));
-            descents |= static_cast<unsigned>(number <= previous);
+        if constexpr (kKeys) {
+            const int64_t number = static_cast<Number>(ReadU32(record));
+            order &= previous - number;
             previous = number;
         }
     };
-    if constexpr (kKeys) {
-        // The first record has no key before it: its key only starts the chain.
-        previous = static_cast<Number>(ReadU32(from > 0 ? at - width : at));
-        if (from == 0 && i < upTo) {
-            take(at, largest[0], false);
-            ++i;
-            at += width;
-        }
-    }
+    unsigned i = from;
     for (; upTo - i >= 4; i += 4, at += 4 * width) {
-        take(at, largest[0], true);
-        take(at + width, largest[1], true);
-        take(at + 2 * width, largest[2], true);
-        take(at + 3 * width, largest[3], true);
+        take(at, largest[0]);
+        take(at + width, largest[1]);
+        take(at + 2 * width, largest[2]);
+        take(at + 3 * width, largest[3]);
     }
     for (; i < upTo; ++i, at += width)
-        take(at, largest[0], true);
+        take(at, largest[0]);
     // Further text columns, each a pass of its own over the piece.
     for (size_t c = 1; c < m_vecTextCells.size(); ++c) {
         const unsigned char* cell = records + from * width + m_vecTextCells[c];
@@ -385,7 +380,7 @@ void KFDBFileImpl::ScanRecords(const unsigned char* records, unsigned upTo, Scan
     const uint32_t low = largest[0] > largest[1] ? largest[0] : largest[1];
     const uint32_t high = largest[2] > largest[3] ? largest[2] : largest[3];
     scan.largest = low > high ? low : high;
-    scan.ascending = scan.ascending && descents == 0;
+    scan.ascending = scan.ascending && order < 0;
 }
 
 int KFDBFileImpl::Reload()
