@@ -257,6 +257,8 @@ int KFDBFileImpl::OpenFromFile(const char* lpszFileName)
         if (have >= kHeaderSize && have > recordsAt && m_uRecordSize > 0) {
             const uint64_t whole = (have - recordsAt) / m_uRecordSize;
             const uint32_t recordCount = ReadU32(data + 24);
+            // Text cells are held to the string block's length from the header.
+            scan.bound = ReadU32(data + 28);
             Scan(reinterpret_cast<unsigned char*>(data + recordsAt),
                 static_cast<unsigned>(whole < recordCount ? whole : recordCount), scan);
         }
@@ -277,6 +279,7 @@ int KFDBFileImpl::OpenFromFile(const char* lpszFileName)
     const unsigned stringsLen = ReadU32(data + 28);
     data[have] = 0;
     Take(block, reinterpret_cast<unsigned char*>(data + recordsAt), recordCount, stringsLen);
+    scan.bound = stringsLen;
     Scan(m_lpRecords, recordCount, scan);
     return Settle(scan);
 }
@@ -297,6 +300,7 @@ int KFDBFileImpl::Adopt(
 {
     Take(block, records, recordCount, stringsLen);
     Scanned scan;
+    scan.bound = stringsLen;
     Scan(m_lpRecords, recordCount, scan);
     return Settle(scan);
 }
@@ -318,7 +322,17 @@ void KFDBFileImpl::Scan(const unsigned char* records, unsigned upTo, Scanned& sc
 
 int KFDBFileImpl::Settle(const Scanned& scan)
 {
-    if (!m_vecTextCells.empty() && m_uRecordsNum > 0 && scan.largest >= m_uStringsEnd) {
+    bool inside = scan.inside;
+    // The cells were held to the whole string block. One whose last string
+    // lacks its NUL holds them to where its last terminated string ends,
+    // which takes a pass of its own.
+    if (inside && scan.bound > m_uStringsEnd && !m_vecTextCells.empty() && m_uRecordsNum > 0) {
+        Scanned exact;
+        exact.bound = m_uStringsEnd;
+        ScanRecords<void>(m_lpRecords, m_uRecordsNum, exact);
+        inside = exact.inside;
+    }
+    if (!inside) {
         Destory();
         return KFDB_ERR_STRING_BLOCK;
     }
@@ -329,11 +343,10 @@ int KFDBFileImpl::Settle(const Scanned& scan)
 template <typename Key>
 void KFDBFileImpl::ScanRecords(const unsigned char* records, unsigned upTo, Scanned& scan) const
 {
-    // One pass over the records, four of them a turn, without a branch per
-    // record: the largest offset of the text cells tells for all of them at
-    // once, and previous - key is negative for every key that exceeds the
-    // one before it, so ANDed together they stay negative exactly when the
-    // keys strictly ascend.
+    // One pass over the records without a branch per record. offset - bound
+    // is negative for every text cell below the bound, and previous - key
+    // for every key above the one before it: ANDed together, each stays
+    // negative exactly while all of them are.
     constexpr bool kKeys = !std::is_void<Key>::value;
     using Number = typename std::conditional<kKeys, Key, uint32_t>::type;
     const size_t width = m_uRecordSize;
@@ -343,17 +356,16 @@ void KFDBFileImpl::ScanRecords(const unsigned char* records, unsigned upTo, Scan
     if (!kKeys && !hasText)
         return;
     const unsigned char* at = records + from * width;
-    uint32_t largest[4] = { scan.largest, 0, 0, 0 };
+    const int64_t bound = scan.bound;
+    int64_t inside = -1;
     int64_t order = -1;
     int64_t previous = 0;
     // Before the first record, a key just below its own.
     if constexpr (kKeys)
         previous = int64_t { static_cast<Number>(ReadU32(from > 0 ? at - width : at)) } - (from > 0 ? 0 : 1);
-    const auto take = [&](const unsigned char* record, uint32_t& most) {
-        if (hasText) {
-            const uint32_t offset = ReadU32(record + text);
-            most = offset > most ? offset : most;
-        }
+    const auto take = [&](const unsigned char* record) {
+        if (hasText)
+            inside &= int64_t { ReadU32(record + text) } - bound;
         if constexpr (kKeys) {
             const int64_t number = static_cast<Number>(ReadU32(record));
             order &= previous - number;
@@ -362,24 +374,20 @@ void KFDBFileImpl::ScanRecords(const unsigned char* records, unsigned upTo, Scan
     };
     unsigned i = from;
     for (; upTo - i >= 4; i += 4, at += 4 * width) {
-        take(at, largest[0]);
-        take(at + width, largest[1]);
-        take(at + 2 * width, largest[2]);
-        take(at + 3 * width, largest[3]);
+        take(at);
+        take(at + width);
+        take(at + 2 * width);
+        take(at + 3 * width);
     }
     for (; i < upTo; ++i, at += width)
-        take(at, largest[0]);
+        take(at);
     // Further text columns, each a pass of its own over the piece.
     for (size_t c = 1; c < m_vecTextCells.size(); ++c) {
         const unsigned char* cell = records + from * width + m_vecTextCells[c];
-        for (unsigned j = from; j < upTo; ++j, cell += width) {
-            const uint32_t offset = ReadU32(cell);
-            largest[j % 4] = offset > largest[j % 4] ? offset : largest[j % 4];
-        }
+        for (unsigned j = from; j < upTo; ++j, cell += width)
+            inside &= int64_t { ReadU32(cell) } - bound;
     }
-    const uint32_t low = largest[0] > largest[1] ? largest[0] : largest[1];
-    const uint32_t high = largest[2] > largest[3] ? largest[2] : largest[3];
-    scan.largest = low > high ? low : high;
+    scan.inside = scan.inside && inside < 0;
     scan.ascending = scan.ascending && order < 0;
 }
 

@@ -71,13 +71,15 @@ private:
     // What one pass over the records has found so far.
     struct Scanned {
         unsigned upTo = 0; // records [0, upTo) seen
-        uint32_t largest = 0; // the largest text cell
+        uint32_t bound = 0; // what every text cell must lie below
+        bool inside = true; // every text cell seen lies below the bound
         bool ascending = true; // number keys strictly ascending
     };
     // Takes records [scan.upTo, upTo) into `scan`.
     void Scan(const unsigned char* records, unsigned upTo, Scanned& scan) const;
     // KFDB_ERR_STRING_BLOCK (the table emptied) when a text cell lies past the
-    // string block; otherwise notes the key order for the searches.
+    // strings of the string block; otherwise notes the key order for the
+    // searches.
     int Settle(const Scanned& scan);
     // Scan's pass; Key is the number key's type, or void to leave the keys.
     template <typename Key>
