@@ -81,10 +81,10 @@ const StringT& ZlibPacked()
     return packed;
 }
 
-void SetBytes(benchmark::State& state)
+// Throughput in bytes of the unpacked data.
+void SetBytes(benchmark::State& state, const StringT& data)
 {
-    state.SetBytesProcessed(
-        static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(TextData().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 
 void BM_ZlibDeflate(benchmark::State& state)
@@ -92,7 +92,7 @@ void BM_ZlibDeflate(benchmark::State& state)
     const StringT data = TextData();
     for (auto _ : state)
         benchmark::DoNotOptimize(Qo::Zlib::Deflate(data));
-    SetBytes(state);
+    SetBytes(state, TextData());
 }
 BENCHMARK(BM_ZlibDeflate)->Unit(benchmark::kMillisecond);
 
@@ -107,7 +107,7 @@ void BM_Compress2(benchmark::State& state)
         out.resize(size);
         benchmark::DoNotOptimize(out);
     }
-    SetBytes(state);
+    SetBytes(state, TextData());
 }
 BENCHMARK(BM_Compress2)->Unit(benchmark::kMillisecond);
 
@@ -116,7 +116,7 @@ void BM_ZlibInflate(benchmark::State& state)
     const StringT& packed = ZlibPacked();
     for (auto _ : state)
         benchmark::DoNotOptimize(Qo::Zlib::Inflate(packed));
-    SetBytes(state);
+    SetBytes(state, TextData());
 }
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
 
@@ -130,7 +130,7 @@ void BM_Uncompress(benchmark::State& state)
             packed.size());
         benchmark::DoNotOptimize(out);
     }
-    SetBytes(state);
+    SetBytes(state, TextData());
 }
 BENCHMARK(BM_Uncompress)->Unit(benchmark::kMillisecond);
 
@@ -139,7 +139,7 @@ void BM_QuickLZDeflate(benchmark::State& state)
     const StringT data = TextData();
     for (auto _ : state)
         benchmark::DoNotOptimize(Qo::QuickLZ::Deflate(data));
-    SetBytes(state);
+    SetBytes(state, TextData());
 }
 BENCHMARK(BM_QuickLZDeflate)->Unit(benchmark::kMillisecond);
 
@@ -148,22 +148,16 @@ void BM_QuickLZInflate(benchmark::State& state)
     static const StringT packed = Qo::QuickLZ::Deflate(TextData());
     for (auto _ : state)
         benchmark::DoNotOptimize(Qo::QuickLZ::Inflate(packed));
-    SetBytes(state);
+    SetBytes(state, TextData());
 }
 BENCHMARK(BM_QuickLZInflate)->Unit(benchmark::kMillisecond);
-
-void SetMixBytes(benchmark::State& state)
-{
-    state.SetBytesProcessed(
-        static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(MixData().size()));
-}
 
 void BM_ZlibInflateMix(benchmark::State& state)
 {
     static const StringT packed = Qo::Zlib::Deflate(MixData());
     for (auto _ : state)
         benchmark::DoNotOptimize(Qo::Zlib::Inflate(packed));
-    SetMixBytes(state);
+    SetBytes(state, MixData());
 }
 BENCHMARK(BM_ZlibInflateMix)->Unit(benchmark::kMillisecond);
 
@@ -172,7 +166,7 @@ void BM_QuickLZDeflateMix(benchmark::State& state)
     const StringT data = MixData();
     for (auto _ : state)
         benchmark::DoNotOptimize(Qo::QuickLZ::Deflate(data));
-    SetMixBytes(state);
+    SetBytes(state, MixData());
 }
 BENCHMARK(BM_QuickLZDeflateMix)->Unit(benchmark::kMillisecond);
 
@@ -182,7 +176,7 @@ void BM_QuickLZInflateMix(benchmark::State& state)
     state.counters["packed_bytes"] = static_cast<double>(packed.size());
     for (auto _ : state)
         benchmark::DoNotOptimize(Qo::QuickLZ::Inflate(packed));
-    SetMixBytes(state);
+    SetBytes(state, MixData());
 }
 BENCHMARK(BM_QuickLZInflateMix)->Unit(benchmark::kMillisecond);
 
@@ -210,7 +204,7 @@ void BM_Lz4CompressMix(benchmark::State& state)
         out.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
         benchmark::DoNotOptimize(out);
     }
-    SetMixBytes(state);
+    SetBytes(state, MixData());
 }
 BENCHMARK(BM_Lz4CompressMix)->Unit(benchmark::kMillisecond);
 
@@ -226,7 +220,7 @@ void BM_Lz4DecompressMix(benchmark::State& state)
             state.SkipWithError("LZ4 did not restore the data");
         benchmark::DoNotOptimize(out);
     }
-    SetMixBytes(state);
+    SetBytes(state, MixData());
 }
 BENCHMARK(BM_Lz4DecompressMix)->Unit(benchmark::kMillisecond);
 #endif
